@@ -1,0 +1,51 @@
+// mirk: document scanning and camera-frame image processing.
+//
+// Every buffer belongs to the caller. A stride is the distance in bytes
+// between the starts of two rows; a stride of 0 means packed rows, and an
+// image of one row ignores its stride. Any other stride must be at least one
+// row's bytes.
+//
+// Error policy: the library never returns an error. A failure inside an image
+// operation (a null pointer for a non-empty image, an empty image where one is
+// needed, a stride shorter than a row, memory exhausted) writes one fatal log
+// line, "mirk-2.7.0: OpenCV Error: ...", under the tag "qz" and aborts the
+// process. The image entry points always return 1.
+//
+// All entry points may be called from several threads at once, each with its
+// own buffers.
+#pragma once
+
+#if defined(_WIN32)
+#define MIRK_EXPORT
+#else
+#define MIRK_EXPORT __attribute__((visibility("default")))
+#endif
+
+// Returns the version string "mirk-2.7.0": the same pointer on every call,
+// owned by the library. Takes no lock, logs nothing.
+MIRK_EXPORT const char* qzcommon_jtQq0GW21f();
+
+// Cuts the document with corners top-left (x0, y0), top-right (x1, y1),
+// bottom-right (x2, y2) and bottom-left (x3, y3) out of an RGBA image of
+// width x height pixels and straightens it by a perspective warp.
+//
+// The result, outW x outH pixels with outW <= width and outH <= height, is
+// written as R, G, B, 255 into the top-left outW x outH block of `output`;
+// no other byte of `output` is touched. `output` must hold height rows of
+// width RGBA pixels at `outputStride`. Input and output may be the same
+// buffer. Corners may lie anywhere, inside the image or not; parts of the
+// quadrilateral outside the image come out black. When the corners give a
+// result of zero width or height, the result has the input's size.
+//
+// Runs on the caller's thread. The first call of this function or of the
+// corner finder in the process logs the version once under "vellumcraft".
+// Ends the process (see above) on a null pointer, a width or height of 0, or a
+// stride shorter than a row.
+MIRK_EXPORT int vellumCraft_G6v4qdpugR(const unsigned char* input, unsigned int width,
+                                       unsigned int height, unsigned int inputStride,
+                                       unsigned int x0, unsigned int y0,
+                                       unsigned int x1, unsigned int y1,
+                                       unsigned int x2, unsigned int y2,
+                                       unsigned int x3, unsigned int y3,
+                                       unsigned char* output, unsigned int outputStride,
+                                       unsigned int& outW, unsigned int& outH);

@@ -1,0 +1,35 @@
+#include "common/error_handler.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+namespace mirk {
+namespace {
+
+TEST(ErrorHandlerDeathTest, WritesOneFatalLineAndAborts) {
+  EXPECT_DEATH(onOpenCvError(cv::Error::StsBadArg, "cv::fn", "bad thing", "file.cpp", 42, nullptr),
+               "^F/qz: mirk-2\\.7\\.0: OpenCV Error: Bad argument \\(bad thing\\) in cv::fn, "
+               "file file\\.cpp, line 42\n");
+}
+
+TEST(ErrorHandlerDeathTest, NullOrEmptyFunctionNameBecomesUnknownFunction) {
+  EXPECT_DEATH(onOpenCvError(cv::Error::StsAssert, nullptr, "x > 0", "a.cpp", 1, nullptr),
+               "Assertion failed \\(x > 0\\) in unknown function, file a\\.cpp, line 1");
+  EXPECT_DEATH(onOpenCvError(cv::Error::StsAssert, "", "x > 0", "a.cpp", 1, nullptr),
+               "Assertion failed \\(x > 0\\) in unknown function, file a\\.cpp, line 1");
+}
+
+TEST(ErrorHandlerDeathTest, IsInstalledAtLoad) {
+  // An OpenCV error raised anywhere reaches the handler, not an exception.
+  EXPECT_DEATH(
+      {
+        try {
+          CV_Error(cv::Error::StsOutOfRange, "raised by the test");
+        } catch (...) {
+        }
+      },
+      "^F/qz: mirk-2\\.7\\.0: OpenCV Error: ");
+}
+
+}  // namespace
+}  // namespace mirk
