@@ -1,7 +1,7 @@
 // Per-pixel paths only for now; the vector paths come with their tests.
 #include "common/row_kernels.h"
 
-#include <opencv2/core/saturate.hpp>
+#include <opencv2/core.hpp>
 
 namespace mirk {
 
