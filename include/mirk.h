@@ -49,3 +49,24 @@ MIRK_EXPORT int vellumCraft_G6v4qdpugR(const unsigned char* input, unsigned int 
                                        unsigned int x3, unsigned int y3,
                                        unsigned char* output, unsigned int outputStride,
                                        unsigned int& outW, unsigned int& outH);
+
+// Finds the four corners of a document in an RGBA image of width x height
+// pixels (rows `stride` bytes apart) and stores them as top-left (x0, y0),
+// top-right (x1, y1), bottom-right (x2, y2) and bottom-left (x3, y3), each
+// coordinate truncated to a whole pixel and inside the image
+// (0 <= x <= width - 1, 0 <= y <= height - 1). When no document is found the
+// corners are those of the whole image. The outputs suit
+// vellumCraft_G6v4qdpugR as they are.
+//
+// Reads the input only (alpha ignored); writes the eight references on every
+// return. Runs on the caller's thread. The first call of this function or of
+// the crop in the process logs the version once under "vellumcraft".
+// Ends the process (see above) on a null pointer, a width or height of 0, a
+// stride shorter than a row, or an image so elongated that its shorter side
+// shrinks to 0 pixels when its longer side is brought to 640 (for example
+// 10000 x 5).
+MIRK_EXPORT int vellumCraft_yneFhnu7Qx(const unsigned char* input, unsigned int width,
+                                       unsigned int height, unsigned int stride,
+                                       unsigned int& x0, unsigned int& y0, unsigned int& x1,
+                                       unsigned int& y1, unsigned int& x2, unsigned int& y2,
+                                       unsigned int& x3, unsigned int& y3);
