@@ -69,6 +69,11 @@ TEST(RepairCorners, WorkedExamplesIn100By80) {
        {{-10, -5}, {90, 10}, {90, 70}, {10, 72}},
        {{11.5f, 17}, {90, 10}, {90, 70}, {10, 72}},
        1},
+      // Far outside and not repairable: flooring saturates at the int range.
+      {"beyond the int range",
+       {{-1e10f, 10}, {90, 10}, {90, 70}, {-1e10f, 70}},
+       {{-2147483648.0f, 10}, {90, 10}, {90, 70}, {-2147483648.0f, 70}},
+       0},
   };
   for (const Case& c : cases) {
     CornerList corners = c.in;

@@ -1,0 +1,265 @@
+#include "scanner/corner_detection.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "common/fast_area_resize.h"
+#include "common/row_kernels.h"
+#include "scanner/float_convert.h"
+#include "support/synthetic_page.h"
+
+namespace mirk {
+namespace {
+
+using test::PageBackground;
+using test::PageScene;
+
+// The working colour image (B, G, R) of a synthetic photo.
+cv::Mat photo(cv::Size frame, PageBackground background = PageBackground::kDark,
+              bool unevenLight = false) {
+  PageScene scene;
+  scene.frame = frame;
+  scene.corners = test::cornersInFrame(
+      frame, {{{0.22f, 0.12f}, {0.80f, 0.08f}, {0.86f, 0.90f}, {0.15f, 0.84f}}});
+  scene.background = background;
+  scene.unevenLight = unevenLight;
+  cv::Mat bgr;
+  cv::cvtColor(test::drawSyntheticPage(scene), bgr, cv::COLOR_RGBA2BGR);
+  return bgr;
+}
+
+TEST(ToGrayFast, ConvertsRowByRowBetweenRegionsOfLargerImages) {
+  cv::Mat big(40, 70, CV_8UC3);
+  cv::randu(big, 0, 256);
+  const cv::Mat source = big(cv::Rect(3, 2, 61, 33));
+  cv::Mat canvas(50, 90, CV_8UC1, cv::Scalar(7));
+  cv::Mat destination = canvas(cv::Rect(5, 4, 61, 33));
+  const uchar* before = destination.data;
+  toGrayFast(source, destination);
+  EXPECT_EQ(destination.data, before) << "a fitting destination is written in place";
+  std::vector<uchar> expected(61);
+  for (int y = 0; y < 33; ++y) {
+    bgrRowToGrayReference(source.ptr(y), 61, expected.data());
+    for (int x = 0; x < 61; ++x) {
+      ASSERT_EQ(destination.at<uchar>(y, x), expected[static_cast<size_t>(x)])
+          << "x " << x << " y " << y;
+    }
+  }
+  EXPECT_EQ(cv::countNonZero(canvas != 7), cv::countNonZero(destination != 7))
+      << "nothing outside the region is written";
+
+  cv::Mat wrong(10, 10, CV_8UC3);
+  toGrayFast(source, wrong);
+  EXPECT_EQ(wrong.type(), CV_8UC1);
+  EXPECT_EQ(wrong.size(), source.size());
+}
+
+TEST(DetectDocumentCorners, SearchSizeAndScaleBack) {
+  struct Case {
+    cv::Size frame, searched;
+    double inverse;  // 1 / s as the driver computes it
+  } cases[] = {
+      {{640, 480}, {640, 480}, 1.0},
+      {{480, 640}, {480, 640}, 1.0},
+      {{1077, 800}, {639, 475}, 1.0 / (640.0 / 1077)},  // 1077 * (640 / 1077) < 640
+      {{320, 240}, {640, 480}, 0.5},
+      {{1920, 1080}, {640, 360}, 3.0},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat colour = photo(c.frame);
+    cv::Mat grey, searched;
+    toGrayFast(colour, grey);
+    if (c.searched == c.frame) {
+      searched = grey;
+    } else {
+      fastAreaResize(grey, searched, c.searched, 0, 0, cv::INTER_AREA);
+    }
+    CornerList expected;
+    ASSERT_EQ(searchQuadrilateral(searched, expected), 1) << c.frame << ": fixture not found";
+    for (cv::Point2f& p : expected) {
+      p = cv::Point2f(static_cast<float>(p.x * c.inverse), static_cast<float>(p.y * c.inverse));
+    }
+    const CornerList corners = detectDocumentCorners(colour);
+    ASSERT_EQ(corners.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(corners[i], expected[i]) << c.frame << " corner " << i;
+    }
+  }
+  EXPECT_EQ(static_cast<int>(1077 * (640.0 / 1077)), 639);
+  EXPECT_EQ(1.0 / (640.0 / 1920), 3.0);
+}
+
+TEST(DetectDocumentCorners, UniformFrameGivesTheFullFrame) {
+  for (const cv::Size frame : {cv::Size(1920, 1080), cv::Size(1, 1), cv::Size(7, 640)}) {
+    const CornerList corners = detectDocumentCorners(cv::Mat(frame, CV_8UC3, cv::Scalar(90, 120, 200)));
+    const float r = static_cast<float>(frame.width - 1), b = static_cast<float>(frame.height - 1);
+    const CornerList expected = {{0, 0}, {r, 0}, {r, b}, {0, b}};
+    EXPECT_EQ(corners, expected) << frame;
+  }
+}
+
+// Attempt 1's steps, to check what a fixture shows the search.
+struct FirstAttempt {
+  int edges = 0;
+  ContourList contours;
+  size_t best = 0;
+  size_t polygon = 0;
+};
+
+FirstAttempt firstAttempt(const cv::Mat& grey) {
+  FirstAttempt a;
+  cv::Mat edges, binary;
+  cv::Canny(grey, edges, 20.0, 60.0, 3, false);
+  a.edges = cv::countNonZero(edges);
+  cv::blur(edges, edges, cv::Size(5, 5));
+  cv::threshold(edges, binary, 35.0, 255.0, cv::THRESH_BINARY);
+  cv::findContours(binary, a.contours, cv::RETR_TREE, cv::CHAIN_APPROX_NONE);
+  double maxArea = 0;
+  for (size_t i = 0; i < a.contours.size(); ++i) {
+    const double area = cv::contourArea(a.contours[i]);
+    if (area > maxArea) maxArea = area, a.best = i;
+  }
+  if (!a.contours.empty()) {
+    std::vector<cv::Point> approx;
+    cv::approxPolyDP(a.contours[a.best], approx, 6.0, true);
+    a.polygon = approx.size();
+  }
+  return a;
+}
+
+// Steps of 16 grey levels give a Sobel response of 64: edges for Canny's
+// high threshold 60 on the image itself, none after the 3x3 pre-blur (about
+// 43) or at 120. Only attempt 1 sees such a drawing.
+constexpr int kBase = 100, kFaint = 116;
+
+// Faint concentric squares 4 pixels apart, 124 wide, at `origin`: 4032 edge
+// pixels for attempt 1.
+cv::Mat faintSquares(cv::Size size, cv::Point origin) {
+  constexpr int kSide = 124;
+  cv::Mat grey(size, CV_8UC1, cv::Scalar(kBase));
+  for (int k = 0; kSide - 8 * k > 0; ++k) {
+    cv::rectangle(grey, cv::Rect(origin.x + 4 * k, origin.y + 4 * k, kSide - 8 * k, kSide - 8 * k),
+                  cv::Scalar(k % 2 ? kBase : kFaint), cv::FILLED);
+  }
+  return grey;
+}
+
+TEST(SearchQuadrilateral, EdgeDensityOfTwentyPercentRejectsTheFirstAttempts) {
+  struct Case {
+    cv::Size size;
+    float percent;  // attempt 1's density, as the search computes it
+    int result;
+  } cases[] = {
+      {{144, 140}, 20.0f, 0},   // 4032 of 20160
+      {{145, 140}, 19.862069f, 1},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat grey = faintSquares(c.size, {10, 8});
+    const FirstAttempt a = firstAttempt(grey);
+    const float percent = static_cast<float>(a.edges) * 100.0f /
+                          static_cast<float>(c.size.area());
+    ASSERT_FLOAT_EQ(percent, c.percent) << c.size;
+    ASSERT_EQ(a.polygon, 4u) << c.size;
+    CornerList corners;
+    EXPECT_EQ(searchQuadrilateral(grey, corners), c.result) << c.size;
+    EXPECT_EQ(corners.size(), c.result ? 4u : 0u) << c.size;
+  }
+}
+
+// A regular polygon of n vertices, radius 100, drawn faintly.
+cv::Mat faintPolygon(int n) {
+  cv::Mat grey(300, 300, CV_8UC1, cv::Scalar(kBase));
+  std::vector<cv::Point> vertices;
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2 * CV_PI * i / n;
+    vertices.emplace_back(cvRound(150 + 100 * std::cos(angle)), cvRound(150 + 100 * std::sin(angle)));
+  }
+  cv::fillConvexPoly(grey, vertices, cv::Scalar(kFaint), cv::LINE_8);
+  return grey;
+}
+
+TEST(SearchQuadrilateral, PolygonOfTenPointsRejectsTheFirstAttempts) {
+  for (const auto& [n, result] : {std::pair{9, 1}, std::pair{10, 0}}) {
+    const cv::Mat grey = faintPolygon(n);
+    ASSERT_EQ(firstAttempt(grey).polygon, static_cast<size_t>(n)) << n << "-gon";
+    CornerList corners;
+    EXPECT_EQ(searchQuadrilateral(grey, corners), result) << n << "-gon";
+  }
+}
+
+TEST(SearchQuadrilateral, FourthAttemptHasNoGates) {
+  // A contrasted decagon fails the polygon gate and a fine checkerboard the
+  // density gate in attempts 1 to 3; attempt 4 still fits them.
+  cv::Mat decagon = faintPolygon(10);
+  decagon = (decagon - kBase) * 8 + 40;
+  cv::Mat checkerboard(240, 320, CV_8UC1);
+  for (int y = 0; y < checkerboard.rows; ++y) {
+    for (int x = 0; x < checkerboard.cols; ++x) {
+      checkerboard.at<uchar>(y, x) = ((x / 2 + y / 2) % 2) ? 230 : 20;
+    }
+  }
+  for (const cv::Mat& grey : {decagon, checkerboard}) {
+    CornerList corners;
+    searchQuadrilateral(grey, corners);
+    EXPECT_EQ(corners.size(), 4u) << grey.size();
+  }
+}
+
+TEST(SearchQuadrilateral, FirstAttemptThatFitsEndsTheSearch) {
+  // A faint outer square, seen by attempt 1 only, around a contrasted inner
+  // one that every attempt sees: attempt 1's corners are the outer square's.
+  cv::Mat grey(300, 400, CV_8UC1, cv::Scalar(kBase));
+  cv::rectangle(grey, cv::Rect(40, 30, 320, 240), cv::Scalar(kFaint), cv::FILLED);
+  cv::rectangle(grey, cv::Rect(150, 100, 100, 100), cv::Scalar(250), cv::FILLED);
+  CornerList corners;
+  ASSERT_EQ(searchQuadrilateral(grey, corners), 1);
+  const CornerList outer = {{40, 30}, {359, 30}, {359, 269}, {40, 269}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_LT(cv::norm(corners[i] - outer[i]), 5.0) << "corner " << i << ": " << corners[i];
+  }
+}
+
+TEST(SearchQuadrilateral, EqualLargestAreasChooseTheEarlierContour) {
+  cv::Mat grey(200, 400, CV_8UC1, cv::Scalar(40));
+  cv::rectangle(grey, cv::Rect(30, 40, 120, 120), cv::Scalar(220), cv::FILLED);
+  cv::rectangle(grey, cv::Rect(250, 40, 120, 120), cv::Scalar(220), cv::FILLED);
+  const FirstAttempt a = firstAttempt(grey);
+  const cv::Rect chosen = cv::boundingRect(a.contours[a.best]);
+  int equal = 0;
+  for (const auto& contour : a.contours) {
+    equal += cv::contourArea(contour) == cv::contourArea(a.contours[a.best]);
+  }
+  ASSERT_EQ(equal, 2);
+  const float x0 = static_cast<float>(chosen.x), y0 = static_cast<float>(chosen.y);
+  const float x1 = static_cast<float>(chosen.br().x - 1), y1 = static_cast<float>(chosen.br().y - 1);
+  const CornerList expected = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  CornerList corners;
+  ASSERT_EQ(searchQuadrilateral(grey, corners), 1);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_LT(cv::norm(corners[i] - expected[i]), 3.0)
+        << "corner " << i << ": " << corners[i] << ", expected near " << expected[i];
+  }
+}
+
+TEST(CornerWireForm, TruncatesTowardZeroWithSaturation) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float in;
+    unsigned int out;
+  } cases[] = {
+      {1277.9f, 1277u}, {0.7f, 0u},         {0.0f, 0u},          {-0.0f, 0u},
+      {-3.5f, 0u},      {nan, 0u},          {-inf, 0u},          {inf, 4294967295u},
+      {4294967296.0f, 4294967295u},         {4294967040.0f, 4294967040u},
+      {1e30f, 4294967295u},                 {16777217.0f, 16777216u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(truncateToUnsigned(c.in), c.out) << "in " << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace mirk
