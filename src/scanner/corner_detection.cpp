@@ -27,9 +27,10 @@ constexpr double kEdgeThreshold = 35.0;           // blurred 5x5: at least 4 of 
 
 void toGrayFast(const cv::Mat& source, cv::Mat& destination) {
   destination.create(source.rows, source.cols, CV_8UC1);
+  const auto rowToGray = source.channels() == 4 ? rgbaRowToGray : bgrRowToGray;
   const unsigned int width = static_cast<unsigned int>(source.cols);
   for (int i = 0; i < source.rows; ++i) {
-    bgrRowToGray(source.ptr<unsigned char>(i), width, destination.ptr<unsigned char>(i));
+    rowToGray(source.ptr<unsigned char>(i), width, destination.ptr<unsigned char>(i));
   }
 }
 
@@ -90,6 +91,7 @@ int searchQuadrilateral(const cv::Mat& grey, CornerList& corners) {
 }
 
 CornerList detectDocumentCorners(const cv::Mat& colour) {
+  CV_Assert(!colour.empty());
   cv::Mat grey;
   toGrayFast(colour, grey);
   const int longSide = std::max(grey.cols, grey.rows);

@@ -6,15 +6,19 @@
 
 namespace mirk {
 
-// Grey copy of a CV_8UC3 B, G, R image, row by row with bgrRowToGray. The
+// Grey copy of an 8-bit colour image, row by row: bgrRowToGray for the
+// working colour image (CV_8UC3, B, G, R), rgbaRowToGray for a caller's RGBA
+// image (CV_8UC4, alpha ignored). Both compute (29 B + 150 G + 77 R + 128) >> 8,
+// so an RGBA image and its working colour image give the same bytes. The
 // destination is (re)allocated as CV_8UC1 of the source's size unless it
 // already is one. Neither image needs to be continuous.
 void toGrayFast(const cv::Mat& source, cv::Mat& destination);
 
-// The four document corners (TL, TR, BR, BL) of a CV_8UC3 working image, in
-// its pixels: the grey image is resized to a longer side of 640 (639 where the
-// double product truncates), searched, and the corners scaled back; the full
-// frame (0, 0), (C-1, 0), (C-1, R-1), (0, R-1) when nothing is found.
+// The four document corners (TL, TR, BR, BL) of a colour image as toGrayFast
+// takes it, in its pixels: the grey image is resized to a longer side of 640
+// (639 where the double product truncates), searched, and the corners scaled
+// back; the full frame (0, 0), (C-1, 0), (C-1, R-1), (0, R-1) when nothing is
+// found. An empty image ends the process (error policy).
 CornerList detectDocumentCorners(const cv::Mat& colour);
 
 // Up to four attempts of Canny (high threshold 60, 120; without, then with a

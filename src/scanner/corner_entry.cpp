@@ -1,4 +1,10 @@
 // Corner entry point: find the document's four corners in an RGBA frame.
+//
+// The search needs only the grey image, and the grey row kernels give the
+// same bytes from the RGBA pixels as from the working colour image, so the
+// caller's pixels are read directly: making the B, G, R copy of a 12-megapixel
+// frame (36 MB, fresh pages on every call) would cost more than the whole
+// rest of the detection.
 #include "mirk.h"
 #include "scanner/corner_detection.h"
 #include "scanner/entry_frame.h"
@@ -11,8 +17,7 @@ int vellumCraft_yneFhnu7Qx(const unsigned char* input, unsigned int width, unsig
   using namespace mirk;
   logVersionOnce();
   const cv::Mat source = borrowRgba(input, width, height, stride);
-  const cv::Mat colour = toWorkingColour(source);
-  const CornerList corners = detectDocumentCorners(colour);
+  const CornerList corners = detectDocumentCorners(source);
   x0 = truncateToUnsigned(corners[0].x);
   y0 = truncateToUnsigned(corners[0].y);
   x1 = truncateToUnsigned(corners[1].x);

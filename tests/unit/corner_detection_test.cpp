@@ -57,6 +57,24 @@ TEST(ToGrayFast, ConvertsRowByRowBetweenRegionsOfLargerImages) {
   EXPECT_EQ(wrong.size(), source.size());
 }
 
+TEST(ToGrayFast, RgbaGivesTheBytesOfItsWorkingColourImage) {
+  cv::Mat big(9, 80, CV_8UC4);
+  cv::randu(big, 0, 256);
+  for (int width = 1; width <= 70; ++width) {
+    const cv::Mat rgba = big(cv::Rect(80 - width, 1, width, 8));  // unaligned rows
+    cv::Mat bgr, fromRgba, fromBgr;
+    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+    toGrayFast(rgba, fromRgba);
+    toGrayFast(bgr, fromBgr);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(fromRgba.at<uchar>(y, x), fromBgr.at<uchar>(y, x))
+            << "width " << width << " x " << x << " y " << y;
+      }
+    }
+  }
+}
+
 TEST(DetectDocumentCorners, SearchSizeAndScaleBack) {
   struct Case {
     cv::Size frame, searched;
