@@ -69,7 +69,9 @@ cv::Mat drawPage(cv::Size size, cv::RNG& rng) {
   const double lineHeight = size.height / 48.0;
   const cv::Scalar ink(38, 38, 44);
   const int font = cv::FONT_HERSHEY_SIMPLEX;
-  const double scale = cv::getFontScaleFromHeight(font, static_cast<int>(lineHeight * 0.55));
+  const int textHeight = static_cast<int>(lineHeight * 0.55);
+  if (textHeight < 2) return page;  // too small for strokes: blank paper
+  const double scale = cv::getFontScaleFromHeight(font, textHeight);
   const int thickness = std::max(1, static_cast<int>(lineHeight / 14.0));
 
   double y = margin + lineHeight * 1.5;

@@ -110,6 +110,21 @@ TEST(DetectDocumentCorners, SearchSizeAndScaleBack) {
   EXPECT_EQ(1.0 / (640.0 / 1920), 3.0);
 }
 
+// Enlarged frames: a corner on the last column of the searched image comes
+// back less than one pixel past the frame's last column (639 / 2 = 319.5),
+// which the truncation of the wire form keeps inside.
+TEST(DetectDocumentCorners, EnlargedFramesEndLessThanOnePixelPastTheLastColumn) {
+  PageScene scene;
+  scene.frame = cv::Size(320, 240);
+  scene.corners = test::cornersInFrame(
+      scene.frame, {{{0.0f, 0.1f}, {0.8f, 0.0f}, {1.0f, 0.9f}, {0.15f, 1.0f}}});
+  const CornerList corners = detectDocumentCorners(test::drawSyntheticPage(scene));
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_GT(corners[2].x, 319.0f);
+  EXPECT_LT(corners[2].x, 320.0f);
+  EXPECT_EQ(truncateToUnsigned(corners[2].x), 319u);
+}
+
 TEST(DetectDocumentCorners, UniformFrameGivesTheFullFrame) {
   for (const cv::Size frame : {cv::Size(1920, 1080), cv::Size(1, 1), cv::Size(7, 640)}) {
     const CornerList corners = detectDocumentCorners(cv::Mat(frame, CV_8UC3, cv::Scalar(90, 120, 200)));
