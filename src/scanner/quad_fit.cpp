@@ -129,8 +129,7 @@ void walkSide(const ContourList& contours, int index, const std::vector<cv::Poin
     const cv::Point2f a = lerpPoint(p1, p2, t);
     const cv::Point2f b = lerpPoint(p3, p4, t);
     const float dx = b.x - a.x, dy = b.y - a.y;
-    const float ady = a.y - b.y, adx = a.x - b.x;
-    const float length = std::sqrt(ady * ady + adx * adx);
+    const float length = std::sqrt(dy * dy + dx * dx);  // (a - b)^2 == (b - a)^2 exactly
     const float step = kStepLength / std::fabs(length);
     const cv::Point2f limit(a.x + dx * kWalkReach, a.y + dy * kWalkReach);
 
@@ -162,7 +161,7 @@ void walkSide(const ContourList& contours, int index, const std::vector<cv::Poin
       // A zero-length segment gives NaN positions, a sideways one (or a
       // step lost to rounding) never reaches its limit.
       const float watchedAfter = watchesY ? g.y : g.x;
-      if (!(watchedAfter != watchedBefore) || std::isnan(watchedAfter)) break;
+      if (watchedAfter == watchedBefore || std::isnan(watchedAfter)) break;
     }
   }
 }
