@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,8 +100,8 @@ TEST(RowKernels, VectorPathMatchesReferenceByteForByte) {
     for (unsigned int w : widths) {
       for (size_t offset : {0u, 1u, 7u}) {
         GuardedBuffer src(k.srcBytes(w) + offset), src2(k.src2Bytes(w) + offset);
-        std::memcpy(src.data() + offset, s.data(), k.srcBytes(w));
-        std::memcpy(src2.data() + offset, s2.data(), k.src2Bytes(w));
+        std::copy_n(s.data(), k.srcBytes(w), src.data() + offset);
+        std::copy_n(s2.data(), k.src2Bytes(w), src2.data() + offset);
         const size_t n = k.dstBytes(w);
         for (const auto& path : {k.vector, k.reference}) {
           for (uint8_t fill : {0x00, 0xFF}) {
