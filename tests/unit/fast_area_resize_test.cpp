@@ -165,11 +165,20 @@ TEST(FastAreaResize, TargetOfZeroAreaComesFromTheFactors) {
     expectSameImage(before, untouched, "fx " + std::to_string(fx));
   }
 
-  // A source smaller than 4 x 4 whose target truncates to 0 x 0: the empty
-  // block-mean image is the target, so the destination ends up empty.
-  cv::Mat small = randomImage({3, 3}, CV_8UC1, 15), out = randomImage({2, 2}, CV_8UC1, 16);
-  fastAreaResize(small, out, {0, 0}, 0.2, 0.2, cv::INTER_AREA);
-  EXPECT_TRUE(out.empty());
+  // Block-mean images without pixels that already have the target size are
+  // copied, so the destination ends up empty: a source smaller than 4 x 4
+  // whose target truncates to 0 x 0, and a one-pixel-wide source halved to
+  // 0 x 50 by the 2x2 path.
+  const struct {
+    cv::Size src;
+    double f;
+  } kEmpty[] = {{{3, 3}, 0.2}, {{1, 100}, 0.5}};
+  for (const auto& c : kEmpty) {
+    const cv::Mat from = randomImage(c.src, CV_8UC1, 15);
+    cv::Mat out = randomImage({2, 2}, CV_8UC1, 16);
+    fastAreaResize(from, out, {0, 0}, c.f, c.f, cv::INTER_AREA);
+    EXPECT_TRUE(out.empty()) << c.src.width << "x" << c.src.height << " at " << c.f;
+  }
 }
 
 TEST(FastAreaResize, InPlaceAsTheCornerSearchCallsIt) {
