@@ -42,13 +42,16 @@ int searchQuadrilateral(const cv::Mat& grey, CornerList& corners) {
       const bool gated = attempt < 4;
       corners.clear();
 
-      cv::Mat cannyInput = grey;
+      // Canny reads the search image itself or a fresh blurred copy; the
+      // search image is never written.
+      cv::Mat blurred;
       if (blurSize > 0) {
-        cv::blur(grey, cannyInput, cv::Size(blurSize, blurSize), cv::Point(-1, -1),
+        cv::blur(grey, blurred, cv::Size(blurSize, blurSize), cv::Point(-1, -1),
                  cv::BORDER_DEFAULT);
       }
       cv::Mat edges;
-      cv::Canny(cannyInput, edges, kCannyLowThreshold, static_cast<double>(high), 3, false);
+      cv::Canny(blurSize > 0 ? blurred : grey, edges, kCannyLowThreshold,
+                static_cast<double>(high), 3, false);
 
       if (gated) {
         const float count = static_cast<float>(cv::countNonZero(edges));

@@ -8,6 +8,7 @@
 
 #include "common/fast_area_resize.h"
 #include "common/row_kernels.h"
+#include "scanner/corner_repair.h"
 #include "scanner/float_convert.h"
 #include "support/synthetic_page.h"
 
@@ -134,18 +135,20 @@ TEST(DetectDocumentCorners, UniformFrameGivesTheFullFrame) {
   }
 }
 
-// Attempt 1's steps, to check what a fixture shows the search.
-struct FirstAttempt {
+// One attempt's steps without its gates, to check what a fixture shows the
+// search.
+struct Attempt {
   int edges = 0;
   ContourList contours;
-  size_t best = 0;
+  int best = 0;
   size_t polygon = 0;
 };
 
-FirstAttempt firstAttempt(const cv::Mat& grey) {
-  FirstAttempt a;
-  cv::Mat edges, binary;
-  cv::Canny(grey, edges, 20.0, 60.0, 3, false);
+Attempt runAttempt(const cv::Mat& grey, int blurSize = 0, double high = 60.0) {
+  Attempt a;
+  cv::Mat blurred, edges, binary;
+  if (blurSize > 0) cv::blur(grey, blurred, cv::Size(blurSize, blurSize));
+  cv::Canny(blurSize > 0 ? blurred : grey, edges, 20.0, high, 3, false);
   a.edges = cv::countNonZero(edges);
   cv::blur(edges, edges, cv::Size(5, 5));
   cv::threshold(edges, binary, 35.0, 255.0, cv::THRESH_BINARY);
@@ -153,15 +156,17 @@ FirstAttempt firstAttempt(const cv::Mat& grey) {
   double maxArea = 0;
   for (size_t i = 0; i < a.contours.size(); ++i) {
     const double area = cv::contourArea(a.contours[i]);
-    if (area > maxArea) maxArea = area, a.best = i;
+    if (area > maxArea) maxArea = area, a.best = static_cast<int>(i);
   }
   if (!a.contours.empty()) {
     std::vector<cv::Point> approx;
-    cv::approxPolyDP(a.contours[a.best], approx, 6.0, true);
+    cv::approxPolyDP(a.contours[static_cast<size_t>(a.best)], approx, 6.0, true);
     a.polygon = approx.size();
   }
   return a;
 }
+
+Attempt firstAttempt(const cv::Mat& grey) { return runAttempt(grey); }
 
 // Steps of 16 grey levels give a Sobel response of 64: edges for Canny's
 // high threshold 60 on the image itself, none after the 3x3 pre-blur (about
@@ -191,7 +196,7 @@ TEST(SearchQuadrilateral, EdgeDensityOfTwentyPercentRejectsTheFirstAttempts) {
   };
   for (const Case& c : cases) {
     const cv::Mat grey = faintSquares(c.size, {10, 8});
-    const FirstAttempt a = firstAttempt(grey);
+    const Attempt a = firstAttempt(grey);
     const float percent = static_cast<float>(a.edges) * 100.0f /
                           static_cast<float>(c.size.area());
     ASSERT_FLOAT_EQ(percent, c.percent) << c.size;
@@ -255,16 +260,41 @@ TEST(SearchQuadrilateral, FirstAttemptThatFitsEndsTheSearch) {
   }
 }
 
+TEST(SearchQuadrilateral, AfterFourFailedFitsTheLastOnesCornersAreRepaired) {
+  // The top-left corner at x = 1: the blurred edge band reaches past the
+  // left border, so every attempt fits that corner at x < 0.
+  cv::Mat grey(300, 400, CV_8UC1, cv::Scalar(40));
+  cv::fillConvexPoly(grey, std::vector<cv::Point>{{1, 40}, {300, 20}, {360, 260}, {30, 280}},
+                     cv::Scalar(220));
+  const cv::Mat original = grey.clone();
+  CornerList expected;
+  for (const auto& [blurSize, high] : {std::pair{0, 60.0}, {0, 120.0}, {3, 60.0}, {3, 120.0}}) {
+    const Attempt a = runAttempt(grey, blurSize, high);
+    ASSERT_FALSE(a.contours.empty());
+    expected.clear();
+    ASSERT_EQ(fitQuadrilateral(a.contours, a.best, expected, grey), 0) << blurSize << " " << high;
+    ASSERT_EQ(expected.size(), 4u);
+  }
+  ASSERT_EQ(repairCorners(expected, grey), 1);
+
+  CornerList corners;
+  EXPECT_EQ(searchQuadrilateral(grey, corners), 1);
+  ASSERT_EQ(corners.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(corners[i], expected[i]) << "corner " << i;
+  }
+  EXPECT_EQ(cv::countNonZero(grey != original), 0) << "the search image was written";
+}
+
 TEST(SearchQuadrilateral, EqualLargestAreasChooseTheEarlierContour) {
   cv::Mat grey(200, 400, CV_8UC1, cv::Scalar(40));
   cv::rectangle(grey, cv::Rect(30, 40, 120, 120), cv::Scalar(220), cv::FILLED);
   cv::rectangle(grey, cv::Rect(250, 40, 120, 120), cv::Scalar(220), cv::FILLED);
-  const FirstAttempt a = firstAttempt(grey);
-  const cv::Rect chosen = cv::boundingRect(a.contours[a.best]);
+  const Attempt a = firstAttempt(grey);
+  const auto& best = a.contours[static_cast<size_t>(a.best)];
+  const cv::Rect chosen = cv::boundingRect(best);
   int equal = 0;
-  for (const auto& contour : a.contours) {
-    equal += cv::contourArea(contour) == cv::contourArea(a.contours[a.best]);
-  }
+  for (const auto& contour : a.contours) equal += cv::contourArea(contour) == cv::contourArea(best);
   ASSERT_EQ(equal, 2);
   const float x0 = static_cast<float>(chosen.x), y0 = static_cast<float>(chosen.y);
   const float x1 = static_cast<float>(chosen.br().x - 1), y1 = static_cast<float>(chosen.br().y - 1);
