@@ -183,6 +183,40 @@ TEST(CornerEntry, DegenerateInputsStayInsideTheFrame) {
   EXPECT_EQ(findCorners(blank(1, 1, 200)), (Corners{0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// Random sizes and random drawings (filled polygons, lines, noise, flat):
+// every corner lies inside the frame.
+TEST(CornerEntry, RandomDrawingsStayInsideTheFrame) {
+#if defined(MIRK_TEST_EMULATED)
+  constexpr int kCases = 8;
+#else
+  constexpr int kCases = 40;
+#endif
+  cv::RNG rng(2024);
+  for (int i = 0; i < kCases; ++i) {
+    const int w = rng.uniform(1, 700), h = rng.uniform(std::max(1, w / 60), std::min(700, w * 60));
+    cv::Mat rgba(h, w, CV_8UC4, cv::Scalar::all(rng.uniform(0, 256)));
+    const int shapes = rng.uniform(0, 6);
+    for (int k = 0; k < shapes; ++k) {
+      const cv::Scalar colour(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256), 255);
+      std::vector<cv::Point> polygon(static_cast<size_t>(rng.uniform(3, 8)));
+      for (cv::Point& p : polygon) p = cv::Point(rng.uniform(-w / 2, w + w / 2), rng.uniform(-h / 2, h + h / 2));
+      if (rng.uniform(0, 3) == 0) {
+        cv::polylines(rgba, polygon, true, colour, rng.uniform(1, 4));
+      } else {
+        cv::fillPoly(rgba, std::vector<std::vector<cv::Point>>{polygon}, colour);
+      }
+    }
+    if (rng.uniform(0, 4) == 0) {
+      cv::Mat noise(h, w, CV_8UC4);
+      rng.fill(noise, cv::RNG::NORMAL, 0, rng.uniform(1, 60));
+      rgba += noise;
+    }
+    EXPECT_TRUE(insideFrame(findCorners(rgba, 4), static_cast<unsigned>(w),
+                            static_cast<unsigned>(h)))
+        << "case " << i << ": " << w << "x" << h;
+  }
+}
+
 TEST(CornerEntry, ConcurrentCallsAgree) {
   const PhotoCase c{{640, 480}, PageBackground::kTextured, false, &kUpright};
   const cv::Mat photo = mirk::test::drawSyntheticPage(sceneOf(c, 2));
