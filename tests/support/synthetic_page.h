@@ -8,7 +8,7 @@ namespace mirk::test {
 
 enum class PageBackground {
   kDark,      // a dark, nearly flat surface
-  kTextured,  // a mid-tone wood-like surface with grain, blotches and speckle
+  kTextured,  // a mid-tone wood-like surface with grain and blotches
 };
 
 struct PageScene {
