@@ -2,13 +2,65 @@
 // gradient field and the image is rebuilt by a cosine-transform Poisson solve.
 #include "scanner/flatten.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace mirk {
+
+namespace {
+
+// Keeps a difference whose magnitude exceeds the threshold, else 0.
+inline float keepLarge(float d, float threshold) {
+  return std::fabs(d) <= threshold ? 0.0f : d;
+}
+
+// One row of the gradient field: for each element, the thresholded
+// differences towards the right, left, lower and upper neighbours, added in
+// that order to 0. A neighbour beyond the image is the mirrored edge pixel
+// (BORDER_REFLECT), so its difference is 0. This is the sum of the four
+// thresholdedDifference images element by element: each difference a - b is
+// one rounding, as in cv::filter2D with a kernel of one 1 and one -1.
+// `length` = columns x channels; `above` and `below` may be `row` itself.
+void gradientFieldRow(const float* row, const float* above, const float* below, int length,
+                      int channels, float threshold, float* out) {
+  // A missing neighbour is the element itself: its difference c - c is 0 for
+  // every finite c, as the mirrored border gives.
+  const auto element = [&](int i, int left, int right) {
+    const float c = row[i];
+    float g = 0.0f;
+    g += keepLarge(c - row[right], threshold);
+    g += keepLarge(c - row[left], threshold);
+    g += keepLarge(c - below[i], threshold);
+    g += keepLarge(c - above[i], threshold);
+    out[i] = g;
+  };
+  const int first = std::min(channels, length);
+  const int last = std::max(first, length - channels);  // the last column starts here
+  for (int i = 0; i < first; ++i) element(i, i, i + channels < length ? i + channels : i);
+  int i = first;
+#if CV_SIMD128
+  const cv::v_float32x4 t = cv::v_setall_f32(threshold);
+  const cv::v_float32x4 zero = cv::v_setzero_f32();
+  const auto keep = [&](const cv::v_float32x4& d) { return cv::v_select(cv::v_abs(d) <= t, zero, d); };
+  for (; i + 4 <= last; i += 4) {
+    const cv::v_float32x4 c = cv::v_load(row + i);
+    cv::v_float32x4 g = zero + keep(c - cv::v_load(row + i + channels));
+    g = g + keep(c - cv::v_load(row + i - channels));
+    g = g + keep(c - cv::v_load(below + i));
+    g = g + keep(c - cv::v_load(above + i));
+    cv::v_store(out + i, g);
+  }
+#endif
+  for (; i < last; ++i) element(i, i - channels, i + channels);
+  for (i = last; i < length; ++i) element(i, i >= channels ? i - channels : i, i);
+}
+
+}  // namespace
 
 void flattenGradients(const cv::Mat& src, cv::Mat& dst, float threshold) {
   const int rows = src.rows;
@@ -17,10 +69,15 @@ void flattenGradients(const cv::Mat& src, cv::Mat& dst, float threshold) {
   const int paddedRows = rows % 2 == 1 ? rows + 1 : rows;
   const int paddedCols = cols % 2 == 1 ? cols + 1 : cols;
 
-  cv::Mat padded = cv::Mat::zeros(paddedRows, paddedCols, src.type());
-  cv::Mat inside = padded(cv::Rect(0, 0, cols, rows));
-  src.copyTo(inside);
-  padded.convertTo(padded, CV_32F, 1.0, 0.0);
+  // The padded float image: 8-bit values convert exactly.
+  cv::Mat padded;
+  if (paddedRows == rows && paddedCols == cols) {
+    src.convertTo(padded, CV_32F, 1.0, 0.0);
+  } else {
+    padded = cv::Mat::zeros(paddedRows, paddedCols, CV_32FC(src.channels()));
+    cv::Mat inside = padded(cv::Rect(0, 0, cols, rows));
+    src.convertTo(inside, CV_32F, 1.0, 0.0);
+  }
 
   cv::Mat field;
   buildGradientField(padded, field, threshold);
@@ -30,27 +87,21 @@ void flattenGradients(const cv::Mat& src, cv::Mat& dst, float threshold) {
 
   matchMeanStdDev(solution, padded);
   padded.release();
-  solution.convertTo(solution, CV_8U, 1.0, 0.0);
-
-  cv::Mat cropped;
-  solution(cv::Rect(0, 0, cols, rows)).copyTo(cropped);
-  dst = std::move(cropped);
+  // Rounded to nearest and saturated to 0..255, cropped to the input's size.
+  cv::Mat result;
+  solution(cv::Rect(0, 0, cols, rows)).convertTo(result, CV_8U, 1.0, 0.0);
+  dst = std::move(result);
 }
 
 void buildGradientField(const cv::Mat& padded, cv::Mat& field, float threshold) {
-  field = cv::Mat::zeros(padded.size(), padded.type());
-  // Correlation kernels, anchored on the middle element: each gives the pixel
-  // minus one neighbour (right, left, below, above).
-  const cv::Mat_<float> kernels[] = {
-      (cv::Mat_<float>(1, 3) << 0, 1, -1),
-      (cv::Mat_<float>(1, 3) << -1, 1, 0),
-      (cv::Mat_<float>(3, 1) << 0, 1, -1),
-      (cv::Mat_<float>(3, 1) << -1, 1, 0),
-  };
-  cv::Mat diff;
-  for (const cv::Mat_<float>& kernel : kernels) {
-    thresholdedDifference(padded, diff, kernel, threshold);
-    cv::add(field, diff, field);
+  CV_Assert(padded.depth() == CV_32F);
+  field.create(padded.size(), padded.type());
+  const int rows = padded.rows;
+  const int length = padded.cols * padded.channels();
+  for (int y = 0; y < rows; ++y) {
+    gradientFieldRow(padded.ptr<float>(y), padded.ptr<float>(y > 0 ? y - 1 : 0),
+                     padded.ptr<float>(y + 1 < rows ? y + 1 : y), length, padded.channels(),
+                     threshold, field.ptr<float>(y));
   }
 }
 
@@ -77,7 +128,6 @@ void solvePoissonDct(const cv::Mat& field, cv::Mat& solution) {
   const int cols = field.cols;
   std::vector<cv::Mat> planes;
   cv::split(field, planes);
-  std::vector<cv::Mat> solved(planes.size());
 
   std::vector<float> cosCols(static_cast<size_t>(cols));
   std::vector<float> cosRows(static_cast<size_t>(rows));
@@ -87,26 +137,23 @@ void solvePoissonDct(const cv::Mat& field, cv::Mat& solution) {
   std::vector<float> twoMinusCosCols(static_cast<size_t>(cols));
   for (int k = 0; k < cols; ++k) twoMinusCosCols[k] = 2.0f - cosCols[k];
 
-  for (size_t c = 0; c < planes.size(); ++c) {
-    cv::Mat& coefficients = planes[c];
-    cv::dct(coefficients, coefficients, 0);
-    cv::Mat& u = solved[c];
-    u.create(rows, cols, CV_32F);
+  // Each plane turns into its solution in place: coefficient (j, k) of the
+  // solution depends on coefficient (j, k) of the field only.
+  for (cv::Mat& plane : planes) {
+    cv::dct(plane, plane, 0);
     // Divide by half the eigenvalue of the negated Laplacian for the basis
     // function (j, k): (2 - cos(pi k / W)) - cos(pi j / H). The constant term
     // (0, 0), the only zero eigenvalue, becomes 0.
     for (int j = 0; j < rows; ++j) {
-      const float* g = coefficients.ptr<float>(j);
-      float* out = u.ptr<float>(j);
+      float* g = plane.ptr<float>(j);
       const float cosRow = cosRows[j];
       int k = 0;
-      if (j == 0 && cols > 0) out[k++] = 0.0f;
-      for (; k < cols; ++k) out[k] = (g[k] * 0.5f) / (twoMinusCosCols[k] - cosRow);
+      if (j == 0 && cols > 0) g[k++] = 0.0f;
+      for (; k < cols; ++k) g[k] = (g[k] * 0.5f) / (twoMinusCosCols[k] - cosRow);
     }
-    coefficients.release();
-    cv::idct(u, u, 0);
+    cv::idct(plane, plane, 0);
   }
-  cv::merge(solved, solution);
+  cv::merge(planes, solution);
 }
 
 void fillCosineTable(float* table, int n, float scale) {

@@ -12,8 +12,10 @@ namespace mirk {
 void flattenGradients(const cv::Mat& src, cv::Mat& dst, float threshold);
 
 // field = the sum of the four thresholded one-sided neighbour differences of
-// the float image `padded` (right, left, down, up), each difference towards
-// a mirrored outside position being 0.
+// the float image `padded`, added to 0 in the order right, left, down, up;
+// each difference towards a mirrored outside position is 0. Bit for bit the
+// sum of thresholdedDifference with the kernels (0 1 -1), (-1 1 0) and their
+// transposes, computed in one pass.
 void buildGradientField(const cv::Mat& padded, cv::Mat& field, float threshold);
 
 // diff = src correlated with `kernel` (BORDER_REFLECT), every entry of

@@ -60,6 +60,47 @@ TEST(ThresholdedDifference, EachKernelGivesThePixelMinusItsMirroredNeighbour) {
   }
 }
 
+// The gradient field is the sum of the four thresholded differences, right,
+// left, down, up, added in that order to zeros: the same floats, bit for bit,
+// also for values that are not whole numbers.
+TEST(BuildGradientField, EqualsTheSumOfTheFourThresholdedDifferences) {
+  const cv::Mat_<float> kernels[] = {
+      (cv::Mat_<float>(1, 3) << 0, 1, -1),
+      (cv::Mat_<float>(1, 3) << -1, 1, 0),
+      (cv::Mat_<float>(3, 1) << 0, 1, -1),
+      (cv::Mat_<float>(3, 1) << -1, 1, 0),
+  };
+  const struct {
+    int rows, cols, type;
+    float threshold;
+  } cases[] = {
+      {9, 12, CV_32FC3, 6.0f}, {10, 13, CV_32FC1, 6.0f}, {1, 7, CV_32FC3, 2.5f},
+      {5, 1, CV_32FC1, 2.5f},  {1, 1, CV_32FC3, 0.0f},   {16, 37, CV_32FC3, 0.0f},
+  };
+  for (const auto& c : cases) {
+    cv::Mat src(c.rows, c.cols, c.type);
+    cv::theRNG().state = 21;
+    cv::randu(src, cv::Scalar::all(-20.0), cv::Scalar::all(20.0));
+    cv::Mat expected = cv::Mat::zeros(src.size(), src.type()), diff;
+    for (const auto& kernel : kernels) {
+      thresholdedDifference(src, diff, kernel, c.threshold);
+      cv::add(expected, diff, expected);
+    }
+    cv::Mat field;
+    buildGradientField(src, field, c.threshold);
+    ASSERT_EQ(field.size(), src.size());
+    ASSERT_EQ(field.type(), src.type());
+    const int n = c.cols * src.channels();
+    for (int y = 0; y < c.rows; ++y) {
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(field.ptr<float>(y)[i], expected.ptr<float>(y)[i])
+            << c.rows << "x" << c.cols << " channels " << src.channels() << " at y " << y
+            << " x " << i / src.channels() << " c " << i % src.channels();
+      }
+    }
+  }
+}
+
 TEST(FlattenGradients, ChannelWithoutLargeStepsBecomesItsRoundedMean) {
   // Channel 0 uniform, channel 1 a ramp in steps of 6 (mean 123.5 rounds to
   // 124), channel 2 uniform 255.
