@@ -33,7 +33,7 @@ EnhancePlan planEnhancement(cv::Size input) {
   if (longer == kWorkingSide) {
     plan.working = input;
   } else {
-    const double scale = 1600.0 / longer;
+    const double scale = static_cast<double>(kWorkingSide) / longer;
     plan.working = cv::Size(workingLength(scale, input.width), workingLength(scale, input.height));
     plan.interpolation = scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR;
   }
