@@ -44,6 +44,8 @@ void gradientFieldRow(const float* row, const float* above, const float* below, 
   for (int i = 0; i < first; ++i) element(i, i, i + channels < length ? i + channels : i);
   int i = first;
 #if CV_SIMD128
+  // Subtraction, magnitude and comparison are exact in every lane (ARMv7 NEON
+  // flushes subnormal values, which 8-bit input never produces).
   const cv::v_float32x4 t = cv::v_setall_f32(threshold);
   const cv::v_float32x4 zero = cv::v_setzero_f32();
   const auto keep = [&](const cv::v_float32x4& d) { return cv::v_select(cv::v_abs(d) <= t, zero, d); };
@@ -149,6 +151,16 @@ void solvePoissonDct(const cv::Mat& field, cv::Mat& solution) {
       const float cosRow = cosRows[j];
       int k = 0;
       if (j == 0 && cols > 0) g[k++] = 0.0f;
+#if CV_SIMD128 && (!CV_NEON || defined(__aarch64__))
+      // Vector division is exact here; ARMv7 NEON only has a reciprocal
+      // estimate, so that target keeps the scalar loop.
+      const cv::v_float32x4 half = cv::v_setall_f32(0.5f);
+      const cv::v_float32x4 cosRowV = cv::v_setall_f32(cosRow);
+      for (; k + 4 <= cols; k += 4) {
+        const cv::v_float32x4 denominator = cv::v_load(twoMinusCosCols.data() + k) - cosRowV;
+        cv::v_store(g + k, (cv::v_load(g + k) * half) / denominator);
+      }
+#endif
       for (; k < cols; ++k) g[k] = (g[k] * 0.5f) / (twoMinusCosCols[k] - cosRow);
     }
     cv::idct(plane, plane, 0);
