@@ -81,11 +81,11 @@ void flattenGradients(const cv::Mat& src, cv::Mat& dst, float threshold) {
     src.convertTo(inside, CV_32F, 1.0, 0.0);
   }
 
-  cv::Mat field;
-  buildGradientField(padded, field, threshold);
+  // The solution takes the field's place: the solve reads the field only
+  // before it writes the solution.
   cv::Mat solution;
-  solvePoissonDct(field, solution);
-  field.release();
+  buildGradientField(padded, solution, threshold);
+  solvePoissonDct(solution, solution);
 
   matchMeanStdDev(solution, padded);
   padded.release();
@@ -128,8 +128,8 @@ void thresholdedDifference(const cv::Mat& src, cv::Mat& diff, const cv::Mat& ker
 void solvePoissonDct(const cv::Mat& field, cv::Mat& solution) {
   const int rows = field.rows;
   const int cols = field.cols;
-  std::vector<cv::Mat> planes;
-  cv::split(field, planes);
+  const int channels = field.channels();
+  solution.create(rows, cols, field.type());
 
   std::vector<float> cosCols(static_cast<size_t>(cols));
   std::vector<float> cosRows(static_cast<size_t>(rows));
@@ -139,9 +139,14 @@ void solvePoissonDct(const cv::Mat& field, cv::Mat& solution) {
   std::vector<float> twoMinusCosCols(static_cast<size_t>(cols));
   for (int k = 0; k < cols; ++k) twoMinusCosCols[k] = 2.0f - cosCols[k];
 
-  // Each plane turns into its solution in place: coefficient (j, k) of the
-  // solution depends on coefficient (j, k) of the field only.
-  for (cv::Mat& plane : planes) {
+  // One plane at a time, taken out of the field and put back into the
+  // solution: channel c of the field is read before channel c of the solution
+  // is written, so the two may share pixels. The plane turns into its solution
+  // in place: coefficient (j, k) of the solution depends on coefficient (j, k)
+  // of the field only.
+  cv::Mat plane;
+  for (int c = 0; c < channels; ++c) {
+    cv::extractChannel(field, plane, c);
     cv::dct(plane, plane, 0);
     // Divide by half the eigenvalue of the negated Laplacian for the basis
     // function (j, k): (2 - cos(pi k / W)) - cos(pi j / H). The constant term
@@ -164,8 +169,8 @@ void solvePoissonDct(const cv::Mat& field, cv::Mat& solution) {
       for (; k < cols; ++k) g[k] = (g[k] * 0.5f) / (twoMinusCosCols[k] - cosRow);
     }
     cv::idct(plane, plane, 0);
+    cv::insertChannel(plane, solution, c);
   }
-  cv::merge(planes, solution);
 }
 
 void fillCosineTable(float* table, int n, float scale) {

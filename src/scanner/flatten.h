@@ -26,7 +26,7 @@ void thresholdedDifference(const cv::Mat& src, cv::Mat& diff, const cv::Mat& ker
 // Solves the Poisson equation "negated five-point Laplacian of solution =
 // field" with mirrored boundary by a cosine transform per channel; the
 // constant term is set to 0, so every channel of the solution has mean 0.
-// The field's sides must be even.
+// The field's sides must be even. field and solution may be one object.
 void solvePoissonDct(const cv::Mat& field, cv::Mat& solution);
 
 // table[i] = cosf(((scale * pi) * i) / n) for 0 <= i < n, in single precision.
