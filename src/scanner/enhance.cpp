@@ -69,9 +69,11 @@ void enhanceDocument(const cv::Mat& colour, cv::Mat& enhanced) {
     result.release();
     scaled.release();
     cv::resize(difference, difference, colour.size(), 0, 0, cv::INTER_LINEAR);
+    // Element by element, so `enhanced` may be `colour` itself.
     cv::add(colour, difference, enhanced, cv::noArray(), CV_8U);
   } else {
-    cv::resize(result, enhanced, colour.size(), 0, 0, cv::INTER_AREA);
+    const cv::Size size = colour.size();
+    cv::resize(result, enhanced, size, 0, 0, cv::INTER_AREA);
   }
 }
 

@@ -27,7 +27,9 @@ EnhancePlan planEnhancement(cv::Size input);
 // Enhances a CV_8UC3 B, G, R document image into `enhanced` (same size and
 // type): edge darkening, gradient-domain flattening, luma tone curve, luma
 // sharpening and saturation boost at the working size, carried back to the
-// input's size. An empty image is an error (fatal line and abort).
+// input's size. colour and enhanced may be one object: the colour image is
+// read for the last time by the step that writes the enhanced image. An empty
+// image is an error (fatal line and abort).
 void enhanceDocument(const cv::Mat& colour, cv::Mat& enhanced);
 
 // result = a new copy of `scaled`, 11 levels darker in every channel (never

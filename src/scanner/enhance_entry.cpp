@@ -9,10 +9,10 @@ int vellumCraft_epVs6Dykdr(const unsigned char* input, unsigned int width, unsig
   using namespace mirk;
   const cv::Mat source = borrowRgba(input, width, height, inputStride);
   cv::Mat destination = borrowRgba(output, width, height, outputStride);
-  cv::Mat colour = toWorkingColour(source);
-  cv::Mat enhanced;
-  enhanceDocument(colour, enhanced);
-  colour.release();
-  writeBackRgba(enhanced, destination);
+  // The enhanced image takes the colour image's place once the colour image
+  // has been read for the last time: one full-size image fewer at the peak.
+  cv::Mat image = toWorkingColour(source);
+  enhanceDocument(image, image);
+  writeBackRgba(image, destination);
   return 1;
 }

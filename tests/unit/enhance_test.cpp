@@ -131,6 +131,19 @@ TEST(EnhanceDocument, SmallerInputsAreEnlargedProcessedAndShrunkBack) {
   EXPECT_EQ(cv::norm(enhanced, expected, cv::NORM_INF), 0.0);
 }
 
+TEST(EnhanceDocument, ColourAndEnhancedMayBeOneObject) {
+  // By difference (3000 x 1 works at 1600 x 2), resized back (4 x 800 works
+  // at 8 x 1600) and at the input's own size (1600 x 5).
+  for (const cv::Size size : {cv::Size(3000, 1), cv::Size(4, 800), cv::Size(1600, 5)}) {
+    cv::Mat image = randomColour(size.height, size.width, 14);
+    cv::Mat separate;
+    enhanceDocument(image, separate);
+    enhanceDocument(image, image);
+    ASSERT_EQ(image.size(), size);
+    EXPECT_EQ(cv::norm(image, separate, cv::NORM_INF), 0.0) << size;
+  }
+}
+
 // A page under strong uneven light: paper falling from full to under half
 // brightness across the diagonal, with rows of dark text strokes.
 struct Page {
