@@ -19,7 +19,8 @@ cv::Mat page(int cols, int rows) {
   cv::Mat image(rows, cols, CV_8UC3);
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < cols; ++x) {
-      const float light = 1.0f - 0.5f * (static_cast<float>(x) / cols + static_cast<float>(y) / rows) / 2.0f;
+      const float across = static_cast<float>(x) / cols + static_cast<float>(y) / rows;
+      const float light = 1.0f - 0.5f * across / 2.0f;
       const bool ink = (y % 40) < 14 && (x % 24) < 3;
       const float level = ink ? 40.0f : 235.0f;
       image.at<cv::Vec3b>(y, x) = cv::Vec3b::all(cv::saturate_cast<uchar>(level * light));
@@ -35,7 +36,8 @@ cv::Mat pageRgba(int cols, int rows) {
 }
 
 void setPixels(benchmark::State& state, double pixels) {
-  state.counters["MP/s"] = benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_EnhanceEntry(benchmark::State& state) {

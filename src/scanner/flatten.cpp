@@ -48,7 +48,9 @@ void gradientFieldRow(const float* row, const float* above, const float* below, 
   // flushes subnormal values, which 8-bit input never produces).
   const cv::v_float32x4 t = cv::v_setall_f32(threshold);
   const cv::v_float32x4 zero = cv::v_setzero_f32();
-  const auto keep = [&](const cv::v_float32x4& d) { return cv::v_select(cv::v_abs(d) <= t, zero, d); };
+  const auto keep = [&](const cv::v_float32x4& d) {
+    return cv::v_select(cv::v_abs(d) <= t, zero, d);
+  };
   for (; i + 4 <= last; i += 4) {
     const cv::v_float32x4 c = cv::v_load(row + i);
     cv::v_float32x4 g = zero + keep(c - cv::v_load(row + i + channels));

@@ -164,7 +164,8 @@ Page photographedPage(int rows, int cols) {
   const cv::Vec3f paper(226, 236, 240), ink(40, 35, 30);
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < cols; ++x) {
-      const float light = 1.0f - 0.55f * (static_cast<float>(x) / cols + static_cast<float>(y) / rows) / 2.0f;
+      const float across = static_cast<float>(x) / cols + static_cast<float>(y) / rows;
+      const float light = 1.0f - 0.55f * across / 2.0f;
       const cv::Vec3f colour = page.strokes.at<uchar>(y, x) ? ink : paper;
       page.image.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>(colour[0] * light),
                                                  cv::saturate_cast<uchar>(colour[1] * light),
