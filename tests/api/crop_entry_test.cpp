@@ -1,0 +1,230 @@
+#include <mirk.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/child_process.h"
+#include "support/fresh_library.h"
+#include "support/guarded_buffer.h"
+
+namespace {
+
+using mirk::test::GuardedBuffer;
+
+constexpr uint8_t kUntouched = 0xA5;
+
+// An RGBA image with random colours and alpha 0.
+std::vector<uint8_t> randomRgba(unsigned width, unsigned height, unsigned stride, unsigned seed) {
+  std::vector<uint8_t> image(size_t{stride} * height, kUntouched);
+  std::mt19937 rng(seed);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      uint8_t* p = &image[size_t{y} * stride + 4 * x];
+      p[0] = static_cast<uint8_t>(rng());
+      p[1] = static_cast<uint8_t>(rng());
+      p[2] = static_cast<uint8_t>(rng());
+      p[3] = 0;
+    }
+  }
+  return image;
+}
+
+struct Crop {
+  unsigned w = 0, h = 0;
+};
+
+Crop crop(const uint8_t* input, unsigned width, unsigned height, unsigned stride,
+          const std::array<unsigned, 8>& c, uint8_t* output, unsigned outputStride) {
+  Crop r;
+  EXPECT_EQ(vellumCraft_G6v4qdpugR(input, width, height, stride, c[0], c[1], c[2], c[3], c[4],
+                                   c[5], c[6], c[7], output, outputStride, r.w, r.h),
+            1);
+  return r;
+}
+
+// Every byte outside the top-left w x h block of an output of `height` rows
+// of `rowBytes` bytes at `stride` still holds kUntouched.
+void expectOnlyBlockWritten(const uint8_t* out, unsigned height, unsigned rowBytes,
+                            unsigned stride, Crop block) {
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned i = 0; i < stride && (y + 1 < height || i < rowBytes); ++i) {
+      const bool inside = y < block.h && i < 4 * block.w;
+      if (!inside) {
+        ASSERT_EQ(out[size_t{y} * stride + i], kUntouched) << "row " << y << " byte " << i;
+      } else if (i % 4 == 3) {
+        ASSERT_EQ(out[size_t{y} * stride + i], 255) << "alpha at row " << y << " byte " << i;
+      }
+    }
+  }
+}
+
+TEST(CropEntry, FullFrameCornersReproduceTheImageWithOpaqueAlpha) {
+  const unsigned w = 1000, h = 750, stride = 4 * w;
+  const auto input = randomRgba(w, h, stride, 1);
+  std::vector<uint8_t> output(input.size(), kUntouched);
+  const Crop r = crop(input.data(), w, h, stride, {0, 0, w, 0, w, h, 0, h}, output.data(), stride);
+  ASSERT_EQ(r.w, w);
+  ASSERT_EQ(r.h, h);
+  for (size_t i = 0; i < input.size(); ++i) {
+    const uint8_t expected = (i % 4 == 3) ? 255 : input[i];
+    ASSERT_EQ(output[i], expected) << "byte " << i;
+  }
+}
+
+TEST(CropEntry, SizesOfTheWorkedExamples) {
+  struct Case {
+    unsigned width, height;
+    std::array<unsigned, 8> corners;
+    unsigned w, h;
+  } cases[] = {
+      {1000, 750, {0, 0, 1000, 0, 1000, 750, 0, 750}, 1000, 750},
+      {1000, 750, {0, 0, 999, 0, 999, 749, 0, 749}, 999, 749},
+      {1000, 1000, {100, 50, 700, 50, 700, 550, 100, 550}, 600, 499},
+      {320, 240, {40, 40, 40, 40, 40, 40, 40, 40}, 320, 240},
+  };
+  for (const Case& c : cases) {
+    const auto input = randomRgba(c.width, c.height, 4 * c.width, 2);
+    std::vector<uint8_t> output(input.size(), kUntouched);
+    const Crop r = crop(input.data(), c.width, c.height, 0, c.corners, output.data(), 0);
+    EXPECT_EQ(r.w, c.w) << c.width << "x" << c.height;
+    EXPECT_EQ(r.h, c.h) << c.width << "x" << c.height;
+  }
+}
+
+TEST(CropEntry, WritesOnlyTheResultBlockOfAPaddedOutput) {
+  const unsigned w = 120, h = 90, inStride = 4 * w + 12, outStride = 4 * w + 20;
+  const auto input = randomRgba(w, h, inStride, 3);
+  // The output ends exactly at its last pixel, against an inaccessible page.
+  GuardedBuffer output(size_t{outStride} * (h - 1) + 4 * w, kUntouched);
+  const Crop r = crop(input.data(), w, h, inStride, {10, 12, 100, 5, 110, 80, 3, 70},
+                      output.data(), outStride);
+  ASSERT_GT(r.w, 0u);
+  ASSERT_GT(r.h, 0u);
+  expectOnlyBlockWritten(output.data(), h, 4 * w, outStride, r);
+}
+
+TEST(CropEntry, InPlaceEqualsSeparateBuffers) {
+  const unsigned w = 200, h = 150, stride = 4 * w + 8;
+  const std::array<unsigned, 8> corners = {20, 10, 180, 30, 170, 140, 10, 120};
+  auto image = randomRgba(w, h, stride, 4);
+  std::vector<uint8_t> separate = image;
+  const Crop a = crop(image.data(), w, h, stride, corners, separate.data(), stride);
+  const Crop b = crop(image.data(), w, h, stride, corners, image.data(), stride);
+  ASSERT_EQ(a.w, b.w);
+  ASSERT_EQ(a.h, b.h);
+  EXPECT_EQ(image, separate);
+}
+
+TEST(CropEntry, StrideZeroMeansPackedRows) {
+  const unsigned w = 64, h = 48;
+  const std::array<unsigned, 8> corners = {5, 5, 60, 2, 62, 40, 1, 45};
+  const auto input = randomRgba(w, h, 4 * w, 5);
+  std::vector<uint8_t> packed(input.size(), kUntouched), zero(input.size(), kUntouched);
+  const Crop a = crop(input.data(), w, h, 4 * w, corners, packed.data(), 4 * w);
+  const Crop b = crop(input.data(), w, h, 0, corners, zero.data(), 0);
+  EXPECT_EQ(a.w, b.w);
+  EXPECT_EQ(a.h, b.h);
+  EXPECT_EQ(packed, zero);
+}
+
+TEST(CropEntry, CornersOutsideTheImageGiveBlackWithOpaqueAlpha) {
+  const unsigned w = 40, h = 30;
+  std::vector<uint8_t> input(4 * w * h, 255);
+  std::vector<uint8_t> output(input.size(), kUntouched);
+  // A quadrilateral twice the image's size around it: its border is outside.
+  const Crop r = crop(input.data(), w, h, 0, {0, 0, 4000, 0, 4000, 3000, 0, 3000},
+                      output.data(), 0);
+  ASSERT_EQ(r.w, w);
+  ASSERT_EQ(r.h, h);
+  const uint8_t* last = &output[(size_t{h} - 1) * 4 * w + 4 * (w - 1)];
+  EXPECT_EQ(last[0], 0);
+  EXPECT_EQ(last[1], 0);
+  EXPECT_EQ(last[2], 0);
+  EXPECT_EQ(last[3], 255);
+}
+
+// Corners anywhere in 0..4294967295: the result never exceeds the image and
+// nothing outside its block is written.
+TEST(CropEntry, AnyCornersStayInsideTheOutput) {
+  const unsigned w = 48, h = 36, stride = 4 * w;
+  const auto input = randomRgba(w, h, stride, 6);
+  std::mt19937 rng(11);
+  const unsigned ranges[] = {64, 4096, 1u << 24, 1u << 30, 4294967295u};
+  for (unsigned range : ranges) {
+    std::uniform_int_distribution<unsigned> coord(0, range);
+    for (int i = 0; i < 40; ++i) {
+      std::array<unsigned, 8> c;
+      for (auto& v : c) v = coord(rng);
+      if (i % 4 == 0) c[6] = c[0], c[7] = c[1];  // top-left on bottom-left
+      GuardedBuffer output(size_t{stride} * h, kUntouched);
+      const Crop r = crop(input.data(), w, h, stride, c, output.data(), stride);
+      ASSERT_LE(r.w, w) << "range " << range << " case " << i;
+      ASSERT_LE(r.h, h) << "range " << range << " case " << i;
+      expectOnlyBlockWritten(output.data(), h, 4 * w, stride, r);
+    }
+  }
+}
+
+TEST(CropEntry, LogsTheVersionOnceEvenWhenThreadsRaceForTheFirstCall) {
+  const auto child = mirk::test::runInChild([] {
+    // A fresh copy of the library: its log-once flag is still clear.
+    const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+    auto* cropFn = library.function<decltype(vellumCraft_G6v4qdpugR)>(
+        "_Z22vellumCraft_G6v4qdpugRPKhjjjjjjjjjjjPhjRjS2_");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([cropFn] {
+        std::vector<uint8_t> image(16 * 16 * 4, 0), out(image.size());
+        unsigned w, h;
+        for (int i = 0; i < 3; ++i) {
+          cropFn(image.data(), 16, 16, 0, 0, 0, 16, 0, 16, 16, 0, 16, out.data(), 0, w, h);
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+  });
+  ASSERT_TRUE(child.exited);
+  EXPECT_EQ(child.standardError, "E/vellumcraft: mirk-2.7.0\n");
+}
+
+using CropEntryDeathTest = ::testing::Test;
+
+TEST(CropEntryDeathTest, BadBuffersEndInTheFatalLine) {
+  std::vector<uint8_t> image(4 * 16 * 16, 0);
+  unsigned w, h;
+  const char* assertion = "F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed \\(";
+  EXPECT_DEATH(vellumCraft_G6v4qdpugR(nullptr, 16, 16, 0, 0, 0, 16, 0, 16, 16, 0, 16,
+                                      image.data(), 0, w, h),
+               assertion);
+  EXPECT_DEATH(vellumCraft_G6v4qdpugR(image.data(), 16, 16, 0, 0, 0, 16, 0, 16, 16, 0, 16,
+                                      nullptr, 0, w, h),
+               assertion);
+  // A stride shorter than a row.
+  EXPECT_DEATH(vellumCraft_G6v4qdpugR(image.data(), 16, 16, 60, 0, 0, 16, 0, 16, 16, 0, 16,
+                                      image.data(), 0, w, h),
+               assertion);
+}
+
+TEST(CropEntryDeathTest, EmptyImageEndsInTheFatalLineAfterTheVersion) {
+  std::vector<uint8_t> image(4 * 16, 0);
+  unsigned w = 7, h = 7;
+  EXPECT_DEATH(
+      {
+        const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+        library.function<decltype(vellumCraft_G6v4qdpugR)>(
+            "_Z22vellumCraft_G6v4qdpugRPKhjjjjjjjjjjjPhjRjS2_")(
+            image.data(), 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, image.data(), 0, w, h);
+      },
+      "^E/vellumcraft: mirk-2\\.7\\.0\nF/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion "
+               "failed");
+  EXPECT_DEATH(vellumCraft_G6v4qdpugR(image.data(), 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      image.data(), 0, w, h),
+               "F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed");
+}
+
+}  // namespace
