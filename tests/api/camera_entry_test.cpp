@@ -2,6 +2,7 @@
 // against the per-pixel formulas, the YUV resize against cv::resize, the
 // worker threads, and calls from several threads at once.
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "support/child_process.h"
+#include "support/fresh_library.h"
 #include "support/guarded_buffer.h"
 
 namespace {
@@ -325,27 +328,48 @@ std::vector<std::string> threadNames() {
   return names;
 }
 
-TEST(CameraFrames, FourWorkersNamedQzThreadRunFromLoadAndNoCallAddsAny) {
-  // No entry point has been called in this process yet. The workers name
-  // themselves once they run, so give them a moment.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  std::vector<std::string> names;
-  for (;;) {
-    names = threadNames();
-    if (std::count(names.begin(), names.end(), "qz_thread") >= 4 ||
-        std::chrono::steady_clock::now() > deadline) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(std::count(names.begin(), names.end(), "qz_thread"), 4);
+long workerCount() {
+  const std::vector<std::string> names = threadNames();
+  return std::count(names.begin(), names.end(), "qz_thread");
+}
 
+// Polls until `count` workers exist (they name themselves once they run).
+bool awaitWorkers(long count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (workerCount() != count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(CameraFrames, FourWorkersNamedQzThreadLiveFromLoadToUnload) {
+  // No entry point has been called in this process yet.
+  ASSERT_TRUE(awaitWorkers(4)) << workerCount() << " workers";
+  const std::vector<std::string> names = threadNames();
   std::vector<uint8_t> y(64 * 48), vu(64 * 24), rgba(4 * 64 * 48);
   for (int i = 0; i < 3; ++i) {
     qzcommon_OXEGJHWLJa(y.data(), vu.data(), 64, 48, 0, 0, rgba.data(), 0);
     qzcommon_3QHx3Ewwnl(rgba.data(), 64, 48, 0, y.data(), vu.data(), 0, 0);
   }
-  EXPECT_EQ(threadNames(), names);
+  EXPECT_EQ(threadNames(), names) << "a call started or ended a thread";
+
+  // A forked child has none of these threads; a fresh copy of the library
+  // starts its own four at load and stops them at unload.
+  const auto child = mirk::test::runInChild([] {
+    if (workerCount() != 0) _exit(2);
+    {
+      const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+      if (!awaitWorkers(4)) _exit(3);
+      std::vector<uint8_t> y(64 * 48), vu(64 * 24), rgba(4 * 64 * 48);
+      library.function<decltype(qzcommon_OXEGJHWLJa)>("_Z19qzcommon_OXEGJHWLJaPKhS0_jjjjPhj")(
+          y.data(), vu.data(), 64, 48, 0, 0, rgba.data(), 0);
+      if (workerCount() != 4) _exit(4);
+    }
+    if (!awaitWorkers(0)) _exit(5);
+  });
+  ASSERT_TRUE(child.exited) << child.standardError;
+  EXPECT_EQ(child.exitCode, 0) << child.standardError;
 }
 
 TEST(CameraFrames, ConversionsFromEightThreadsAtOnceMatchTheSingleThreadedOnes) {
