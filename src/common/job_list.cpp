@@ -15,9 +15,9 @@ int32_t asSigned(uint32_t value) { return static_cast<int32_t>(value); }
 
 // Wakes the waiting workers, if any, after a prefix advanced or the list
 // ended. Returns with the list's mutex released.
-void wakeWaiters(std::unique_lock<std::mutex>& lock, bool& wakeFlag, int32_t waiterCount,
-                 std::condition_variable& condition) {
-  const bool wake = waiterCount != 0;
+void wakeWaiters(std::unique_lock<std::mutex>& lock, bool& wakeFlag,
+                 const std::atomic<int32_t>& waiterCount, std::condition_variable& condition) {
+  const bool wake = waiterCount.load() != 0;
   if (wake) wakeFlag = true;
   lock.unlock();
   if (wake) condition.notify_all();
@@ -80,7 +80,7 @@ void JobList::add(RowJob* job) { jobs.emplace_back(job, [](RowJob*) {}); }
 
 void JobList::run() {
   doneFlag = false;
-  waiterCount = 0;
+  waiterCount.store(0);
   wakeFlag = false;
   // No worker is running: no lock needed.
   for (const std::shared_ptr<RowJob>& job : jobs) {
@@ -109,7 +109,10 @@ void scheduleJobs(JobList& list) {
       if (static_cast<int32_t>(result) >= 0) {
         const uint32_t index = static_cast<uint32_t>(result);
         job.run(index);
-        if (recordFinishedIndex(job, index)) {
+        // The list's mutex only if some worker waits. One that begins to wait
+        // after this read fares as if it had taken the mutex after this
+        // worker: it waits for the next advance or the end of the list.
+        if (recordFinishedIndex(job, index) && list.waiterCount.load() != 0) {
           std::unique_lock<std::mutex> lock(list.mutex);
           wakeWaiters(lock, list.wakeFlag, list.waiterCount, list.condition);
         }

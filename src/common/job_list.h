@@ -48,7 +48,10 @@ class RowJob {
   // completed without that job's mutex: hence the two are atomics, stored
   // with release and read there with acquire, so that a consumer that sees
   // an upstream's prefix also sees the rows behind it.
-  std::mutex mutex;
+  // The four share a cache line of their own: every claim and record moves
+  // it between the workers, and the fields that the workers only read (the
+  // ones above, and a concrete job's image headers) stay out of it.
+  alignas(64) std::mutex mutex;
   std::atomic<uint32_t> nextIndex{0};  // the next index to hand out
   std::atomic<uint32_t> completed{0};  // the finished prefix
   uint32_t doneMask = 0;  // bit k: index completed + k has finished; bit 0 clear between records
@@ -96,12 +99,14 @@ class JobList {
 
   // Guards wakeFlag, doneFlag and waiterCount. A worker never holds it
   // together with a job's mutex. `condition` is only broadcast, after the
-  // mutex has been released.
-  std::mutex mutex;
+  // mutex has been released. waiterCount changes only under the mutex; a
+  // worker whose record advanced a prefix reads it first without the mutex
+  // and takes the mutex only if some worker waits.
+  alignas(64) std::mutex mutex;
   std::condition_variable condition;  // idle workers wait here
-  bool wakeFlag = false;    // a prefix advanced or the list ended while a worker waited
-  bool doneFlag = false;    // the last job has handed out all its indices
-  int32_t waiterCount = 0;  // workers waiting on condition
+  bool wakeFlag = false;  // a prefix advanced or the list ended while a worker waited
+  bool doneFlag = false;  // the last job has handed out all its indices
+  std::atomic<int32_t> waiterCount{0};  // workers waiting on condition
 };
 
 // The task that every worker runs during JobList::run: claims, runs and
