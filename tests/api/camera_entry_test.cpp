@@ -2,7 +2,6 @@
 // against the per-pixel formulas, the YUV resize against cv::resize, the
 // worker threads, and calls from several threads at once.
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +16,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "support/child_process.h"
 #include "support/fresh_library.h"
 #include "support/guarded_buffer.h"
 
@@ -354,22 +352,19 @@ TEST(CameraFrames, FourWorkersNamedQzThreadLiveFromLoadToUnload) {
   }
   EXPECT_EQ(threadNames(), names) << "a call started or ended a thread";
 
-  // A forked child has none of these threads; a fresh copy of the library
-  // starts its own four at load and stops them at unload.
-  const auto child = mirk::test::runInChild([] {
-    if (workerCount() != 0) _exit(2);
-    {
-      const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
-      if (!awaitWorkers(4)) _exit(3);
-      std::vector<uint8_t> y(64 * 48), vu(64 * 24), rgba(4 * 64 * 48);
-      library.function<decltype(qzcommon_OXEGJHWLJa)>("_Z19qzcommon_OXEGJHWLJaPKhS0_jjjjPhj")(
-          y.data(), vu.data(), 64, 48, 0, 0, rgba.data(), 0);
-      if (workerCount() != 4) _exit(4);
-    }
-    if (!awaitWorkers(0)) _exit(5);
-  });
-  ASSERT_TRUE(child.exited) << child.standardError;
-  EXPECT_EQ(child.exitCode, 0) << child.standardError;
+  // A fresh copy of the library starts four more at load and stops them at
+  // unload. Loading it installs the copy's error handler; the original's is
+  // put back afterwards.
+  const cv::ErrorCallback handler = cv::redirectError(nullptr);
+  {
+    const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+    EXPECT_TRUE(awaitWorkers(8)) << workerCount() << " workers";
+    library.function<decltype(qzcommon_OXEGJHWLJa)>("_Z19qzcommon_OXEGJHWLJaPKhS0_jjjjPhj")(
+        y.data(), vu.data(), 64, 48, 0, 0, rgba.data(), 0);
+    EXPECT_EQ(workerCount(), 8);
+  }
+  cv::redirectError(handler);
+  EXPECT_TRUE(awaitWorkers(4)) << workerCount() << " workers after unloading the copy";
 }
 
 TEST(CameraFrames, ConversionsFromEightThreadsAtOnceMatchTheSingleThreadedOnes) {
