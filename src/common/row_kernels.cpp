@@ -1,57 +1,200 @@
-// Per-pixel paths only for now; the vector paths come with their tests.
+// Fixed-point row kernels. Each kernel runs its vector loop over whole groups
+// of 16 pixels, then finishes the row with the per-pixel loop of its
+// reference, so both paths share one formula per output byte.
+//
+// The vector loops use OpenCV's 128-bit universal intrinsics: NEON on ARMv7,
+// SSE on x86-64. Every intermediate fits a 16-bit lane, as noted per kernel.
 #include "common/row_kernels.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 namespace mirk {
+namespace {
 
-void bgrRowToGrayReference(const unsigned char* src, unsigned int width, unsigned char* gray) {
-  for (unsigned int x = 0; x < width; ++x) {
-    const int b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2];
-    gray[x] = cv::saturate_cast<unsigned char>((29 * b + 150 * g + 77 * r + 128) >> 8);
+// Grey weights: BT.601 luma 0.299, 0.587, 0.114 in eight fractional bits
+// (77 + 150 + 29 = 256); +128 rounds the >> 8. The sum is at most
+// 255 * 256 = 65280, so it fits an unsigned 16-bit lane.
+constexpr int kGreyR = 77, kGreyG = 150, kGreyB = 29;
+
+// Chroma: full-range BT.601 colour differences in eight fractional bits. Each
+// numerator is 128*c0 - a*c1 - b*c2 + 32896 with a + b = 128, so it lies in
+// 256..65536 and the result in 1..256 before the clamp. 32896 = 128 * 256
+// (offset 128) + 128 (rounding half).
+constexpr int kVr = 128, kVg = 107, kVb = 21;
+constexpr int kUr = 43, kUg = 85, kUb = 128;
+constexpr int kChromaBias = 32896;
+
+// Inverse: full-range BT.601 in six fractional bits: 90/64 = 1.40625,
+// 22/64 = 0.34375, 46/64 = 0.71875, 113/64 = 1.765625; +32 rounds the >> 6.
+// With 64*Y in 0..16320 and d = V - 128 or U - 128 in -128..127, every sum
+// lies within -14464..30671 before the rounding, a signed 16-bit lane.
+constexpr int kRv = 90, kGu = 22, kGv = 46, kBu = 113;
+
+inline unsigned char clampByte(int v) { return cv::saturate_cast<unsigned char>(v); }
+
+void bgrPixelsToGray(const unsigned char* src, unsigned int count, unsigned char* gray) {
+  for (unsigned int x = 0; x < count; ++x, src += 3)
+    gray[x] = clampByte((kGreyB * src[0] + kGreyG * src[1] + kGreyR * src[2] + 128) >> 8);
+}
+
+void rgbaPixelsToGray(const unsigned char* rgba, unsigned int count, unsigned char* y) {
+  for (unsigned int x = 0; x < count; ++x, rgba += 4)
+    y[x] = clampByte((kGreyR * rgba[0] + kGreyG * rgba[1] + kGreyB * rgba[2] + 128) >> 8);
+}
+
+// One V, U pair per even pixel of `count`; an odd count ends with a pair of
+// the last pixel.
+void rgbaPixelsToVu(const unsigned char* rgba, unsigned int count, unsigned char* vu) {
+  const unsigned int pairs = count / 2 + (count & 1u);
+  for (unsigned int j = 0; j < pairs; ++j, rgba += 8, vu += 2) {
+    const int r = rgba[0], g = rgba[1], b = rgba[2];
+    vu[0] = clampByte((kVr * r - kVg * g - kVb * b + kChromaBias) >> 8);
+    vu[1] = clampByte((-kUr * r - kUg * g + kUb * b + kChromaBias) >> 8);
   }
 }
+
+// Whole pairs of `count` only; both pixels of a pair share its V, U.
+void nv21PixelsToRgba(const unsigned char* yRow, const unsigned char* vuRow, unsigned int count,
+                      unsigned char* rgba) {
+  const unsigned int pairs = count / 2;
+  for (unsigned int j = 0; j < pairs; ++j, yRow += 2, vuRow += 2) {
+    const int dv = vuRow[0] - 128, du = vuRow[1] - 128;
+    for (int i = 0; i < 2; ++i, rgba += 4) {
+      const int y = yRow[i] * 64;
+      rgba[0] = clampByte((y + kRv * dv + 32) >> 6);
+      rgba[1] = clampByte((y - kGu * du - kGv * dv + 32) >> 6);
+      rgba[2] = clampByte((y + kBu * du + 32) >> 6);
+      rgba[3] = 255;
+    }
+  }
+}
+
+#if CV_SIMD128
+constexpr unsigned int kGroup = 16;  // pixels per vector step
+
+// 16 grey bytes from three channel vectors c0, c1, c2 with weights w0, w1, w2:
+// widening 8x8->16-bit products, 16-bit sums (no lane exceeds 65280), one
+// rounding narrowing shift by 8 with unsigned saturation.
+inline cv::v_uint8x16 weightedGrey(const cv::v_uint8x16& c0, const cv::v_uint8x16& c1,
+                                   const cv::v_uint8x16& c2, unsigned char w0, unsigned char w1,
+                                   unsigned char w2) {
+  cv::v_uint16x8 a0, a1, b0, b1, c0w, c1w;
+  cv::v_mul_expand(c0, cv::v_setall_u8(w0), a0, a1);
+  cv::v_mul_expand(c1, cv::v_setall_u8(w1), b0, b1);
+  cv::v_mul_expand(c2, cv::v_setall_u8(w2), c0w, c1w);
+  return cv::v_rshr_pack<8>(cv::v_add_wrap(cv::v_add_wrap(a0, b0), c0w),
+                            cv::v_add_wrap(cv::v_add_wrap(a1, b1), c1w));
+}
+#endif
+
+}  // namespace
+
+void bgrRowToGrayReference(const unsigned char* src, unsigned int width, unsigned char* gray) {
+  bgrPixelsToGray(src, width, gray);
+}
+
 void bgrRowToGray(const unsigned char* src, unsigned int width, unsigned char* gray) {
-  bgrRowToGrayReference(src, width, gray);
+#if CV_SIMD128
+  for (unsigned int n = width / kGroup; n > 0; --n, src += 3 * kGroup, gray += kGroup) {
+    cv::v_uint8x16 b, g, r;
+    cv::v_load_deinterleave(src, b, g, r);
+    cv::v_store(gray, weightedGrey(b, g, r, kGreyB, kGreyG, kGreyR));
+  }
+  width %= kGroup;
+#endif
+  bgrPixelsToGray(src, width, gray);
 }
 
 void rgbaRowToGrayReference(const unsigned char* rgba, unsigned int width, unsigned char* y) {
-  for (unsigned int x = 0; x < width; ++x) {
-    const int r = rgba[4 * x], g = rgba[4 * x + 1], b = rgba[4 * x + 2];
-    y[x] = cv::saturate_cast<unsigned char>((77 * r + 150 * g + 29 * b + 128) >> 8);
-  }
+  rgbaPixelsToGray(rgba, width, y);
 }
+
 void rgbaRowToGray(const unsigned char* rgba, unsigned int width, unsigned char* y) {
-  rgbaRowToGrayReference(rgba, width, y);
+#if CV_SIMD128
+  for (unsigned int n = width / kGroup; n > 0; --n, rgba += 4 * kGroup, y += kGroup) {
+    cv::v_uint8x16 r, g, b, a;
+    cv::v_load_deinterleave(rgba, r, g, b, a);
+    cv::v_store(y, weightedGrey(r, g, b, kGreyR, kGreyG, kGreyB));
+  }
+  width %= kGroup;
+#endif
+  rgbaPixelsToGray(rgba, width, y);
 }
 
 void rgbaRowToVuReference(const unsigned char* rgba, unsigned int width, unsigned char* vu) {
-  for (unsigned int x = 0; x < width; x += 2) {
-    const int r = rgba[4 * x], g = rgba[4 * x + 1], b = rgba[4 * x + 2];
-    vu[x] = cv::saturate_cast<unsigned char>((128 * r - 107 * g - 21 * b + 32896) >> 8);
-    vu[x + 1] = cv::saturate_cast<unsigned char>((-43 * r - 85 * g + 128 * b + 32896) >> 8);
-  }
+  rgbaPixelsToVu(rgba, width, vu);
 }
+
 void rgbaRowToVu(const unsigned char* rgba, unsigned int width, unsigned char* vu) {
-  rgbaRowToVuReference(rgba, width, vu);
+#if CV_SIMD128
+  // 16 pixels give 8 pairs. Read as 16-bit lanes, the low byte of each
+  // channel lane is the even pixel's value. Each sum starts at 32768 (the
+  // bias without its rounding half, which the narrowing shift adds) and
+  // stays within 128..65408 after every step; the shift saturates 256 to 255.
+  const cv::v_uint16x8 lowByte = cv::v_setall_u16(0x00FF);
+  const cv::v_uint16x8 bias = cv::v_setall_u16(32768);
+  for (unsigned int n = width / kGroup; n > 0; --n, rgba += 4 * kGroup, vu += kGroup) {
+    cv::v_uint8x16 r8, g8, b8, a8;
+    cv::v_load_deinterleave(rgba, r8, g8, b8, a8);
+    const cv::v_uint16x8 r = cv::v_reinterpret_as_u16(r8) & lowByte;
+    const cv::v_uint16x8 g = cv::v_reinterpret_as_u16(g8) & lowByte;
+    const cv::v_uint16x8 b = cv::v_reinterpret_as_u16(b8) & lowByte;
+    const cv::v_uint16x8 v = cv::v_sub_wrap(
+        cv::v_sub_wrap(cv::v_add_wrap(bias, cv::v_shl<7>(r)), cv::v_mul_wrap(g, cv::v_setall_u16(kVg))),
+        cv::v_mul_wrap(b, cv::v_setall_u16(kVb)));
+    const cv::v_uint16x8 u = cv::v_sub_wrap(
+        cv::v_sub_wrap(cv::v_add_wrap(bias, cv::v_shl<7>(b)), cv::v_mul_wrap(g, cv::v_setall_u16(kUg))),
+        cv::v_mul_wrap(r, cv::v_setall_u16(kUr)));
+    // [V0..V7 U0..U7] -> V0 U0 V1 U1 ... V7 U7.
+    const cv::v_uint8x16 packed = cv::v_rshr_pack<8>(v, u);
+    cv::v_uint8x16 pairs, unused;
+    cv::v_zip(packed, cv::v_rotate_right<8>(packed), pairs, unused);
+    cv::v_store(vu, pairs);
+  }
+  width %= kGroup;
+#endif
+  rgbaPixelsToVu(rgba, width, vu);
 }
 
 void nv21RowToRgbaReference(const unsigned char* yRow, const unsigned char* vuRow,
                             unsigned int width, unsigned char* rgba) {
-  for (unsigned int x = 0; x + 2 <= width; x += 2) {
-    const int dv = vuRow[x] - 128, du = vuRow[x + 1] - 128;
-    for (unsigned int i = x; i < x + 2; ++i) {
-      const int y = yRow[i] * 64;
-      rgba[4 * i] = cv::saturate_cast<unsigned char>((y + 90 * dv + 32) >> 6);
-      rgba[4 * i + 1] = cv::saturate_cast<unsigned char>((y - 22 * du - 46 * dv + 32) >> 6);
-      rgba[4 * i + 2] = cv::saturate_cast<unsigned char>((y + 113 * du + 32) >> 6);
-      rgba[4 * i + 3] = 255;
-    }
-  }
+  nv21PixelsToRgba(yRow, vuRow, width, rgba);
 }
+
 void nv21RowToRgba(const unsigned char* yRow, const unsigned char* vuRow, unsigned int width,
                    unsigned char* rgba) {
-  nv21RowToRgbaReference(yRow, vuRow, width, rgba);
+#if CV_SIMD128
+  // 16 pixels use 8 V, U pairs. The chroma terms are computed once per pair
+  // in signed 16-bit lanes and duplicated into the lanes of both pixels; the
+  // rounding narrowing shift by 6 adds the +32 and clamps to 0..255.
+  const cv::v_uint16x8 lowByte = cv::v_setall_u16(0x00FF);
+  const cv::v_int16x8 half = cv::v_setall_s16(128);
+  const cv::v_uint8x16 alpha = cv::v_setall_u8(255);
+  for (unsigned int n = width / kGroup; n > 0;
+       --n, yRow += kGroup, vuRow += kGroup, rgba += 4 * kGroup) {
+    const cv::v_uint16x8 vu16 = cv::v_reinterpret_as_u16(cv::v_load(vuRow));
+    const cv::v_int16x8 dv = cv::v_reinterpret_as_s16(vu16 & lowByte) - half;
+    const cv::v_int16x8 du = cv::v_reinterpret_as_s16(cv::v_shr<8>(vu16)) - half;
+    const cv::v_int16x8 rc = cv::v_mul_wrap(dv, cv::v_setall_s16(kRv));
+    const cv::v_int16x8 gc = cv::v_mul_wrap(du, cv::v_setall_s16(-kGu)) +
+                             cv::v_mul_wrap(dv, cv::v_setall_s16(-kGv));
+    const cv::v_int16x8 bc = cv::v_mul_wrap(du, cv::v_setall_s16(kBu));
+    cv::v_int16x8 rc0, rc1, gc0, gc1, bc0, bc1;
+    cv::v_zip(rc, rc, rc0, rc1);
+    cv::v_zip(gc, gc, gc0, gc1);
+    cv::v_zip(bc, bc, bc0, bc1);
+    cv::v_uint16x8 y0u, y1u;
+    cv::v_expand(cv::v_load(yRow), y0u, y1u);
+    const cv::v_int16x8 y0 = cv::v_reinterpret_as_s16(cv::v_shl<6>(y0u));
+    const cv::v_int16x8 y1 = cv::v_reinterpret_as_s16(cv::v_shl<6>(y1u));
+    cv::v_store_interleave(rgba, cv::v_rshr_pack_u<6>(y0 + rc0, y1 + rc1),
+                           cv::v_rshr_pack_u<6>(y0 + gc0, y1 + gc1),
+                           cv::v_rshr_pack_u<6>(y0 + bc0, y1 + bc1), alpha);
+  }
+  width %= kGroup;
+#endif
+  nv21PixelsToRgba(yRow, vuRow, width, rgba);
 }
 
 }  // namespace mirk

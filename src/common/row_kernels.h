@@ -18,8 +18,10 @@ void rgbaRowToGray(const unsigned char* rgba, unsigned int width, unsigned char*
 void rgbaRowToGrayReference(const unsigned char* rgba, unsigned int width, unsigned char* y);
 
 // R, G, B, A bytes to interleaved V, U pairs, one pair per even pixel, from
-// that pixel alone. Writes 2*ceil(width/2) bytes: with an odd width the last
-// pair comes from the last pixel.
+// that pixel alone. Reads within 4*width bytes; writes 2*ceil(width/2) bytes:
+// with an odd width the last pair comes from the last pixel. A chroma row
+// that holds floor(width/2) pairs, as in an NV21 frame of odd width, must be
+// given the even width (width & ~1u) so that nothing is written past it.
 void rgbaRowToVu(const unsigned char* rgba, unsigned int width, unsigned char* vu);
 void rgbaRowToVuReference(const unsigned char* rgba, unsigned int width, unsigned char* vu);
 
