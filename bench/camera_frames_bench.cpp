@@ -101,11 +101,15 @@ void BM_LibyuvRgbaToNv21(benchmark::State& state) {
 BENCHMARK(BM_LibyuvRgbaToNv21)->Apply(frameSizes);
 #endif
 
-// Runs OpenCV with `threads` threads (0: its default) for one benchmark.
+// OpenCV's own thread count, read before any benchmark changes it.
+const int kOpenCvDefaultThreads = cv::getNumThreads();
+
+// Runs OpenCV with `threads` threads (0: its default) for one benchmark;
+// other benchmarks of the program set their own count.
 class OpenCvThreads {
  public:
   explicit OpenCvThreads(int threads) : saved_(cv::getNumThreads()) {
-    if (threads > 0) cv::setNumThreads(threads);
+    cv::setNumThreads(threads > 0 ? threads : kOpenCvDefaultThreads);
   }
   ~OpenCvThreads() { cv::setNumThreads(saved_); }
 
@@ -147,6 +151,7 @@ void BM_YuvResize(benchmark::State& state) {
   const int sw = int(state.range(0)), sh = int(state.range(1));
   const int dw = int(state.range(2)), dh = int(state.range(3));
   Frame in(sw, sh), out(dw, dh);
+  const OpenCvThreads threads(0);
   for (auto _ : state) {
     qzcommon_xqO2U0T3wU(in.y.data(), in.vu.data(), unsigned(sw), unsigned(sh), 0, 0,
                         out.y.data(), out.vu.data(), unsigned(dw), unsigned(dh), 0, 0);
@@ -164,6 +169,7 @@ void BM_OpenCvYuvResize(benchmark::State& state) {
   const cv::Mat sy(sh, sw, CV_8UC1, in.y.data()), svu(sh / 2, sw / 2, CV_8UC2, in.vu.data());
   cv::Mat dy(dh, dw, CV_8UC1, out.y.data()), dvu(dh / 2, dw / 2, CV_8UC2, out.vu.data());
   const int interpolation = dw > sw ? cv::INTER_LINEAR : cv::INTER_AREA;
+  const OpenCvThreads threads(0);
   for (auto _ : state) {
     cv::resize(sy, dy, dy.size(), 0.0, 0.0, interpolation);
     cv::resize(svu, dvu, dvu.size(), 0.0, 0.0, interpolation);
