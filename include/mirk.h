@@ -96,3 +96,19 @@ MIRK_EXPORT int vellumCraft_G6v4qdpugR(const unsigned char* input, unsigned int 
                                        unsigned int x3, unsigned int y3,
                                        unsigned char* output, unsigned int outputStride,
                                        unsigned int& outW, unsigned int& outH);
+
+// Enhances an RGBA document image of width x height pixels into `output`, an
+// RGBA buffer of the same width and height at `outputStride`: removes uneven
+// lighting by rebuilding the image from its gradients, darkens edges, applies
+// a tone curve and sharpening to the luma and boosts saturation. The work is
+// done at a size whose longer side is 1600 pixels; for larger inputs only the
+// change is interpolated back, so the input's own detail is kept.
+//
+// Reads only the R, G, B bytes of `input`; writes every pixel of `output` as
+// R, G, B, 255 and nothing else. Input and output may be the same buffer (with
+// the same stride). Runs on the caller's thread and logs nothing. Ends the
+// process (see above) on a null pointer, a width or height of 0, or a stride
+// shorter than a row.
+MIRK_EXPORT int vellumCraft_epVs6Dykdr(const unsigned char* input, unsigned int width,
+                                       unsigned int height, unsigned int inputStride,
+                                       unsigned char* output, unsigned int outputStride);

@@ -1,0 +1,160 @@
+// Document enhancement: the working size, the stage chain and the transfer of
+// the result back to the input's size.
+#include "scanner/enhance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "scanner/flatten.h"
+
+namespace mirk {
+
+namespace {
+
+// Neighbour differences up to this many levels are removed by the flattening.
+constexpr float kFlattenThreshold = 6.0f;
+
+// Twice the optimal DFT length of half the scaled side rounded up: the
+// optimal even length for cv::dct.
+int workingLength(double scale, int side) {
+  const long scaled = std::lround(scale * side);  // at most kWorkingSide
+  return 2 * cv::getOptimalDFTSize(static_cast<int>((scaled + 1) / 2));
+}
+
+}  // namespace
+
+EnhancePlan planEnhancement(cv::Size input) {
+  const int longer = std::max(input.width, input.height);
+  EnhancePlan plan;
+  if (longer == kWorkingSide) {
+    plan.working = input;
+  } else {
+    const double scale = static_cast<double>(kWorkingSide) / longer;
+    plan.working = cv::Size(workingLength(scale, input.width), workingLength(scale, input.height));
+    plan.interpolation = scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR;
+  }
+  plan.byDifference = std::max(plan.working.width, plan.working.height) < longer;
+  return plan;
+}
+
+void enhanceDocument(const cv::Mat& colour, cv::Mat& enhanced) {
+  // Without this an empty image of longer side 1600 would reach the stages.
+  CV_Assert(!colour.empty());
+  const EnhancePlan plan = planEnhancement(colour.size());
+
+  cv::Mat scaled;
+  if (plan.interpolation == EnhancePlan::kNoResize) {
+    scaled = colour;
+  } else {
+    cv::resize(colour, scaled, plan.working, 0, 0, plan.interpolation);
+  }
+
+  cv::Mat result;
+  darkenEdges(scaled, result);
+  if (!plan.byDifference) scaled.release();
+  flattenGradients(result, result, kFlattenThreshold);
+  applyToneCurve(result);
+  sharpenLuma(result, result);
+  boostSaturation(result);
+
+  if (plan.byDifference) {
+    // Only the stages' change is interpolated; the input's own pixels keep
+    // their full resolution.
+    cv::Mat difference;
+    cv::subtract(result, scaled, difference, cv::noArray(), CV_16S);
+    result.release();
+    scaled.release();
+    cv::resize(difference, difference, colour.size(), 0, 0, cv::INTER_LINEAR);
+    // Element by element, so `enhanced` may be `colour` itself.
+    cv::add(colour, difference, enhanced, cv::noArray(), CV_8U);
+  } else {
+    const cv::Size size = colour.size();
+    cv::resize(result, enhanced, size, 0, 0, cv::INTER_AREA);
+  }
+}
+
+void darkenEdges(const cv::Mat& scaled, cv::Mat& result) {
+  cv::Mat copy;
+  scaled.copyTo(copy);
+  result = std::move(copy);
+
+  cv::Mat edges;
+  cv::Canny(scaled, edges, 25.0, 120.0, 3, false);
+  cv::cvtColor(edges, edges, cv::COLOR_GRAY2BGR, 0);
+  // 255 / 24 = 10.625 rounds to 11 in the 8-bit quotient.
+  result -= edges / 24.0;
+}
+
+int toneThreshold(double meanLuma) {
+  // The mean of 8-bit values lies in 0..255, so both truncations are in range.
+  const int level = static_cast<int>(std::clamp(meanLuma, 0.0, 255.0));
+  return static_cast<int>(0.76 * static_cast<double>(level));
+}
+
+void applyToneCurve(cv::Mat& image) {
+  cv::Mat yuv;
+  cv::cvtColor(image, yuv, cv::COLOR_BGR2YUV, 0);
+  cv::Mat luma;
+  cv::extractChannel(yuv, luma, 0);
+  const cv::Mat table = buildToneCurveLut(toneThreshold(cv::mean(luma)[0]));
+  cv::LUT(luma, table, luma);
+  cv::insertChannel(luma, yuv, 0);
+  cv::cvtColor(yuv, image, cv::COLOR_YUV2BGR, 0);
+}
+
+cv::Mat buildToneCurveLut(int t) {
+  cv::Mat table = cv::Mat::zeros(1, 256, CV_32FC1);
+  float* entry = table.ptr<float>(0);
+  for (int i = 0; i < 256; ++i) {
+    if (i < t) {
+      entry[i] = static_cast<float>(i);
+    } else {
+      // At most 255: the conversion to float is in range.
+      entry[i] = static_cast<float>(255.0 / (std::exp(-(i - t) / 20.0) + 1.0));
+    }
+  }
+  cv::subtract(table, cv::Scalar(entry[0]), table, cv::noArray());
+  table.convertTo(table, -1, 255.0 / static_cast<double>(table.at<float>(0, 255)), 0.0);
+  table.convertTo(table, CV_8U, 1.0, 0.0);
+  return table;
+}
+
+void sharpenLuma(const cv::Mat& source, cv::Mat& destination) {
+  cv::Mat yuv;
+  cv::cvtColor(source, yuv, cv::COLOR_BGR2YUV, 0);
+  cv::Mat luma;
+  cv::extractChannel(yuv, luma, 0);
+  cv::Mat floatLuma;
+  luma.convertTo(floatLuma, CV_32F, 1.0, 0.0);
+  luma.release();
+
+  cv::Mat blurred;
+  cv::GaussianBlur(floatLuma, blurred, cv::Size(5, 5), 0.5, 0.5, cv::BORDER_DEFAULT);
+  // Aperture 1: the 3 x 3 kernel 0 1 0 / 1 -4 1 / 0 1 0.
+  cv::Mat laplacian;
+  cv::Laplacian(blurred, laplacian, CV_32F, 1, 1.0, 0.0, cv::BORDER_DEFAULT);
+  blurred.release();
+
+  cv::Mat sharpened = floatLuma - 0.7 * laplacian;
+  floatLuma.release();
+  laplacian.release();
+  sharpened.convertTo(sharpened, CV_8U, 1.0, 0.0);
+  cv::insertChannel(sharpened, yuv, 0);
+  cv::cvtColor(yuv, destination, cv::COLOR_YUV2BGR, 0);
+}
+
+void boostSaturation(cv::Mat& image) {
+  cv::Mat hsv;
+  cv::cvtColor(image, hsv, cv::COLOR_BGR2HSV, 0);
+  std::vector<cv::Mat> channels;
+  cv::split(hsv, channels);
+  channels[1].convertTo(channels[1], -1, 1.6, 0.0);
+  cv::merge(channels, hsv);
+  cv::cvtColor(hsv, image, cv::COLOR_HSV2BGR, 0);
+}
+
+}  // namespace mirk

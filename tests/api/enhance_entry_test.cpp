@@ -1,0 +1,157 @@
+#include <mirk.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/child_process.h"
+#include "support/fresh_library.h"
+#include "support/guarded_buffer.h"
+
+namespace {
+
+using mirk::test::GuardedBuffer;
+
+constexpr uint8_t kUntouched = 0xA5;
+
+// An RGBA image: a bright page with dark blocks and noise, random alpha;
+// padding bytes between rows hold kUntouched.
+std::vector<uint8_t> pageRgba(unsigned width, unsigned height, unsigned stride, unsigned seed) {
+  std::vector<uint8_t> image(size_t{stride} * height, kUntouched);
+  std::mt19937 rng(seed);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      uint8_t* p = &image[size_t{y} * stride + 4 * x];
+      const bool ink = (x / 7 + y / 5) % 5 == 0;
+      for (int c = 0; c < 3; ++c) {
+        p[c] = static_cast<uint8_t>((ink ? 40 : 200) + 10 * c + rng() % 16);
+      }
+      p[3] = static_cast<uint8_t>(rng());
+    }
+  }
+  return image;
+}
+
+void enhance(const uint8_t* input, unsigned width, unsigned height, unsigned stride,
+             uint8_t* output, unsigned outputStride) {
+  ASSERT_EQ(vellumCraft_epVs6Dykdr(input, width, height, stride, output, outputStride), 1);
+}
+
+// Each pixel's alpha is 255 and every padding byte between rows untouched.
+void expectOpaqueAndPaddingUntouched(const uint8_t* out, unsigned width, unsigned height,
+                                     unsigned stride) {
+  for (unsigned y = 0; y < height; ++y) {
+    const uint8_t* row = out + size_t{y} * stride;
+    for (unsigned x = 0; x < width; ++x) ASSERT_EQ(row[4 * x + 3], 255) << "y " << y << " x " << x;
+    if (y + 1 == height) break;
+    for (unsigned i = 4 * width; i < stride; ++i) {
+      ASSERT_EQ(row[i], kUntouched) << "padding at y " << y << " byte " << i;
+    }
+  }
+}
+
+// The R, G, B bytes of two images, each at its own stride, are equal.
+void expectSameColours(const uint8_t* a, unsigned strideA, const uint8_t* b, unsigned strideB,
+                       unsigned width, unsigned height) {
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned i = 0; i < 4 * width; ++i) {
+      if (i % 4 == 3) continue;
+      ASSERT_EQ(a[size_t{y} * strideA + i], b[size_t{y} * strideB + i])
+          << "y " << y << " x " << i / 4 << " channel " << i % 4;
+    }
+  }
+}
+
+TEST(EnhanceEntry, OpaqueOutputIndependentOfInputAlphaAndStrides) {
+  // 300 x 60 works at 1600 x 320.
+  const unsigned w = 300, h = 60, inStride = 4 * w + 12, outStride = 4 * w + 20;
+  const auto input = pageRgba(w, h, inStride, 1);
+  GuardedBuffer padded(size_t{outStride} * (h - 1) + 4 * w, kUntouched);
+  enhance(input.data(), w, h, inStride, padded.data(), outStride);
+  expectOpaqueAndPaddingUntouched(padded.data(), w, h, outStride);
+
+  // The same colours, packed, with every alpha 0.
+  std::vector<uint8_t> packed(size_t{4} * w * h);
+  for (unsigned y = 0; y < h; ++y) {
+    std::memcpy(&packed[size_t{y} * 4 * w], &input[size_t{y} * inStride], 4 * w);
+  }
+  for (size_t i = 3; i < packed.size(); i += 4) packed[i] = 0;
+  std::vector<uint8_t> out(packed.size(), kUntouched);
+  enhance(packed.data(), w, h, 0, out.data(), 0);
+  expectOpaqueAndPaddingUntouched(out.data(), w, h, 4 * w);
+  expectSameColours(padded.data(), outStride, out.data(), 4 * w, w, h);
+
+  // The enhancement changed the image.
+  size_t changed = 0;
+  for (size_t i = 0; i < packed.size(); ++i) changed += (i % 4 != 3 && packed[i] != out[i]);
+  EXPECT_GT(changed, packed.size() / 8);
+}
+
+TEST(EnhanceEntry, InPlaceEqualsSeparateBuffers) {
+  // 2000 x 9 is transferred back by difference from 1600 x 8.
+  const unsigned w = 2000, h = 9, stride = 4 * w + 8;
+  auto image = pageRgba(w, h, stride, 2);
+  std::vector<uint8_t> separate(image.size(), kUntouched);
+  enhance(image.data(), w, h, stride, separate.data(), stride);
+  enhance(image.data(), w, h, stride, image.data(), stride);
+  expectSameColours(image.data(), stride, separate.data(), stride, w, h);
+  expectOpaqueAndPaddingUntouched(image.data(), w, h, stride);
+}
+
+TEST(EnhanceEntry, OutputAlwaysHasTheInputsSize) {
+  // Each output ends against an inaccessible page.
+  const struct {
+    unsigned width, height;
+  } cases[] = {
+      {1, 1},    {3, 1},    {1, 3000}, {1601, 3}, {1600, 5}, {7, 1599},
+#if !defined(MIRK_TEST_EMULATED)
+      {1601, 1201}, {1080, 1920},
+#endif
+  };
+  for (const auto& c : cases) {
+    const auto input = pageRgba(c.width, c.height, 4 * c.width, 3);
+    GuardedBuffer output(size_t{4} * c.width * c.height, kUntouched);
+    enhance(input.data(), c.width, c.height, 0, output.data(), 0);
+    expectOpaqueAndPaddingUntouched(output.data(), c.width, c.height, 4 * c.width);
+  }
+}
+
+TEST(EnhanceEntry, LogsNothing) {
+  const auto child = mirk::test::runInChild([] {
+    // A fresh copy of the library: a version line would still be due.
+    const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+    auto* enhanceFn =
+        library.function<decltype(vellumCraft_epVs6Dykdr)>("_Z22vellumCraft_epVs6DykdrPKhjjjPhj");
+    std::vector<uint8_t> image(4 * 2000, 128), out(image.size());
+    enhanceFn(image.data(), 2000, 1, 0, out.data(), 0);
+  });
+  ASSERT_TRUE(child.exited);
+  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(child.standardError, "");
+}
+
+using EnhanceEntryDeathTest = ::testing::Test;
+
+TEST(EnhanceEntryDeathTest, EmptyOrNullBuffersEndInTheFatalLine) {
+  const char* fatal = "^F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed \\(";
+  const struct {
+    unsigned width, height;
+  } empty[] = {{1600, 0}, {0, 1600}, {0, 0}, {0, 16}};
+  for (const auto& c : empty) {
+    // No byte of the output may be written, not even the first.
+    GuardedBuffer output(16, kUntouched);
+    std::vector<uint8_t> input(16, 0);
+    EXPECT_DEATH(vellumCraft_epVs6Dykdr(input.data(), c.width, c.height, 0, output.data(), 0),
+                 fatal)
+        << c.width << "x" << c.height;
+    for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output.data()[i], kUntouched);
+  }
+  std::vector<uint8_t> image(4 * 16 * 16, 0);
+  EXPECT_DEATH(vellumCraft_epVs6Dykdr(nullptr, 16, 16, 0, image.data(), 0), fatal);
+  EXPECT_DEATH(vellumCraft_epVs6Dykdr(image.data(), 16, 16, 0, nullptr, 0), fatal);
+  EXPECT_DEATH(vellumCraft_epVs6Dykdr(image.data(), 16, 16, 60, image.data(), 0), fatal);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "scanner/flatten.h"
+
+#include <random>
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+namespace mirk {
+namespace {
+
+cv::Mat randomImage(int rows, int cols, int type, int low, int high, unsigned seed) {
+  cv::Mat image(rows, cols, type);
+  cv::theRNG().state = seed;
+  cv::randu(image, cv::Scalar::all(low), cv::Scalar::all(high + 1));
+  return image;
+}
+
+// Largest absolute difference between two images of equal size and type.
+double maxDifference(const cv::Mat& a, const cv::Mat& b) {
+  return cv::norm(a, b, cv::NORM_INF);
+}
+
+int mirror(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
+TEST(ThresholdedDifference, EachKernelGivesThePixelMinusItsMirroredNeighbour) {
+  struct Case {
+    cv::Mat_<float> kernel;
+    int dy, dx;
+  } cases[] = {
+      {(cv::Mat_<float>(1, 3) << 0, 1, -1), 0, 1},
+      {(cv::Mat_<float>(1, 3) << -1, 1, 0), 0, -1},
+      {(cv::Mat_<float>(3, 1) << 0, 1, -1), 1, 0},
+      {(cv::Mat_<float>(3, 1) << -1, 1, 0), -1, 0},
+  };
+  const float threshold = 6.0f;
+  for (int type : {CV_32FC1, CV_32FC3}) {
+    // Values 0..20: differences on both sides of the threshold.
+    const cv::Mat src = randomImage(9, 12, type, 0, 20, 7);
+    const int cn = src.channels();
+    for (const Case& c : cases) {
+      cv::Mat diff;
+      thresholdedDifference(src, diff, c.kernel, threshold);
+      ASSERT_EQ(diff.size(), src.size());
+      ASSERT_EQ(diff.type(), src.type());
+      for (int y = 0; y < src.rows; ++y) {
+        for (int x = 0; x < src.cols; ++x) {
+          for (int ch = 0; ch < cn; ++ch) {
+            const float* p = src.ptr<float>(y) + x * cn + ch;
+            const float* q = src.ptr<float>(mirror(y + c.dy, src.rows)) +
+                             mirror(x + c.dx, src.cols) * cn + ch;
+            float expected = *p - *q;
+            if (std::fabs(expected) <= threshold) expected = 0.0f;
+            ASSERT_EQ(diff.ptr<float>(y)[x * cn + ch], expected)
+                << "channels " << cn << " kernel (" << c.dy << ", " << c.dx << ") at y " << y
+                << " x " << x << " c " << ch;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The gradient field is the sum of the four thresholded differences, right,
+// left, down, up, added in that order to zeros: the same floats, bit for bit,
+// also for values that are not whole numbers.
+TEST(BuildGradientField, EqualsTheSumOfTheFourThresholdedDifferences) {
+  const cv::Mat_<float> kernels[] = {
+      (cv::Mat_<float>(1, 3) << 0, 1, -1),
+      (cv::Mat_<float>(1, 3) << -1, 1, 0),
+      (cv::Mat_<float>(3, 1) << 0, 1, -1),
+      (cv::Mat_<float>(3, 1) << -1, 1, 0),
+  };
+  const struct {
+    int rows, cols, type;
+    float threshold;
+  } cases[] = {
+      {9, 12, CV_32FC3, 6.0f}, {10, 13, CV_32FC1, 6.0f}, {1, 7, CV_32FC3, 2.5f},
+      {5, 1, CV_32FC1, 2.5f},  {1, 1, CV_32FC3, 0.0f},   {16, 37, CV_32FC3, 0.0f},
+  };
+  for (const auto& c : cases) {
+    cv::Mat src(c.rows, c.cols, c.type);
+    cv::theRNG().state = 21;
+    cv::randu(src, cv::Scalar::all(-20.0), cv::Scalar::all(20.0));
+    cv::Mat expected = cv::Mat::zeros(src.size(), src.type()), diff;
+    for (const auto& kernel : kernels) {
+      thresholdedDifference(src, diff, kernel, c.threshold);
+      cv::add(expected, diff, expected);
+    }
+    cv::Mat field;
+    buildGradientField(src, field, c.threshold);
+    ASSERT_EQ(field.size(), src.size());
+    ASSERT_EQ(field.type(), src.type());
+    const int n = c.cols * src.channels();
+    for (int y = 0; y < c.rows; ++y) {
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(field.ptr<float>(y)[i], expected.ptr<float>(y)[i])
+            << c.rows << "x" << c.cols << " channels " << src.channels() << " at y " << y
+            << " x " << i / src.channels() << " c " << i % src.channels();
+      }
+    }
+  }
+}
+
+TEST(FlattenGradients, ChannelWithoutLargeStepsBecomesItsRoundedMean) {
+  // Channel 0 uniform, channel 1 a ramp in steps of 6 (mean 123.5 rounds to
+  // 124), channel 2 uniform 255.
+  cv::Mat src(8, 10, CV_8UC3);
+  for (int y = 0; y < src.rows; ++y) {
+    for (int x = 0; x < src.cols; ++x) {
+      src.at<cv::Vec3b>(y, x) = cv::Vec3b(37, static_cast<uchar>(96 + 6 * x + (y % 2)), 255);
+    }
+  }
+  const cv::Scalar mean = cv::mean(src);
+  cv::Mat dst;
+  flattenGradients(src, dst, 6.0f);
+  ASSERT_EQ(dst.size(), src.size());
+  ASSERT_EQ(dst.type(), CV_8UC3);
+  for (int c = 0; c < 3; ++c) {
+    double low, high;
+    cv::Mat plane;
+    cv::extractChannel(dst, plane, c);
+    cv::minMaxLoc(plane, &low, &high);
+    EXPECT_EQ(low, high) << "channel " << c;
+    EXPECT_EQ(high, std::round(mean[c])) << "channel " << c;
+  }
+}
+
+TEST(FlattenGradients, ThresholdZeroReproducesTheInputWithinOneLevel) {
+  const struct {
+    int rows, cols, type;
+  } cases[] = {{32, 48, CV_8UC3}, {33, 48, CV_8UC3}, {32, 47, CV_8UC1}, {31, 45, CV_8UC3},
+               {1, 1, CV_8UC3}};
+  for (const auto& c : cases) {
+    const cv::Mat src = randomImage(c.rows, c.cols, c.type, 0, 255, 3);
+    cv::Mat dst;
+    flattenGradients(src, dst, 0.0f);
+    ASSERT_EQ(dst.size(), src.size()) << c.rows << "x" << c.cols;
+    ASSERT_EQ(dst.type(), src.type()) << c.rows << "x" << c.cols;
+    EXPECT_TRUE(dst.isContinuous());
+    EXPECT_LE(maxDifference(src, dst), 1.0) << c.rows << "x" << c.cols;
+  }
+}
+
+TEST(FlattenGradients, StepOfSixIsRemovedAndStepOfSevenSurvives) {
+  for (int step : {6, 7}) {
+    cv::Mat src(16, 20, CV_8UC3, cv::Scalar(100, 150, 200));
+    src(cv::Rect(10, 0, 10, 16)) += cv::Scalar::all(step);
+    cv::Mat dst;
+    flattenGradients(src, dst, 6.0f);
+    if (step == 6) {
+      // Both halves merge into each channel's mean (the level + 3).
+      for (int c = 0; c < 3; ++c) {
+        cv::Mat plane;
+        cv::extractChannel(dst, plane, c);
+        double low, high;
+        cv::minMaxLoc(plane, &low, &high);
+        EXPECT_EQ(low, high) << "step 6, channel " << c;
+        EXPECT_EQ(high, 103.0 + 50.0 * c) << "step 6, channel " << c;
+      }
+    } else {
+      EXPECT_LE(maxDifference(src, dst), 1.0) << "step 7";
+    }
+  }
+}
+
+TEST(FlattenGradients, OddSidesArePaddedWithZerosAndCroppedBack) {
+  // Uniform 200 with odd sides: the zero padding is a step that survives, so
+  // the rebuilt padded image (and its crop) is the input again.
+  const struct {
+    int rows, cols;
+  } cases[] = {{8, 9}, {9, 8}, {9, 9}, {1, 2}, {3, 1}};
+  for (const auto& c : cases) {
+    const cv::Mat src(c.rows, c.cols, CV_8UC3, cv::Scalar::all(200));
+    cv::Mat dst;
+    flattenGradients(src, dst, 6.0f);
+    ASSERT_EQ(dst.size(), src.size()) << c.rows << "x" << c.cols;
+    EXPECT_LE(maxDifference(src, dst), 1.0) << c.rows << "x" << c.cols;
+  }
+}
+
+TEST(FlattenGradients, SourceAndDestinationMayBeOneObject) {
+  cv::Mat image = randomImage(24, 30, CV_8UC3, 0, 255, 5);
+  const cv::Mat original = image.clone();
+  const cv::Mat oldBuffer = image;  // a second reference to the input's pixels
+  cv::Mat separate;
+  flattenGradients(original, separate, 6.0f);
+  flattenGradients(image, image, 6.0f);
+  EXPECT_EQ(maxDifference(image, separate), 0.0);
+  EXPECT_NE(image.data, oldBuffer.data);
+  EXPECT_EQ(maxDifference(oldBuffer, original), 0.0);
+}
+
+TEST(FlattenGradients, OneChannelEqualsAChannelOfEqualThreeChannels) {
+  for (const cv::Size size : {cv::Size(30, 24), cv::Size(29, 23)}) {
+    const cv::Mat grey = randomImage(size.height, size.width, CV_8UC1, 0, 255, 9);
+    cv::Mat colour;
+    cv::merge(std::vector<cv::Mat>{grey, grey, grey}, colour);
+    cv::Mat flatGrey, flatColour;
+    flattenGradients(grey, flatGrey, 6.0f);
+    flattenGradients(colour, flatColour, 6.0f);
+    for (int c = 0; c < 3; ++c) {
+      cv::Mat plane;
+      cv::extractChannel(flatColour, plane, c);
+      EXPECT_EQ(maxDifference(plane, flatGrey), 0.0) << size << " channel " << c;
+    }
+  }
+}
+
+TEST(FillCosineTable, SinglePrecisionCosinesAndNothingForEmptyTables) {
+  float table[6] = {9, 9, 9, 9, 9, 9};
+  fillCosineTable(table, 0, 1.0f);
+  fillCosineTable(table, -3, 1.0f);
+  for (float v : table) EXPECT_EQ(v, 9.0f);
+  fillCosineTable(table, 4, 1.0f);
+  const float pi = 3.1415927f;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(table[i], cosf((pi * static_cast<float>(i)) / 4.0f)) << "entry " << i;
+  }
+  EXPECT_EQ(table[4], 9.0f);
+}
+
+TEST(MatchMeanStdDev, TakesTheReferenceStatisticsAndSpreadlessChannelsItsMean) {
+  cv::Mat image(4, 4, CV_32FC3), reference(4, 4, CV_32FC3);
+  for (int i = 0; i < 16; ++i) {
+    image.at<cv::Vec3f>(i / 4, i % 4) = cv::Vec3f(static_cast<float>(i), 5.0f, -2.0f * i);
+    reference.at<cv::Vec3f>(i / 4, i % 4) =
+        cv::Vec3f(100.0f + 3.0f * (i % 2), 40.0f + i, static_cast<float>(i * i));
+  }
+  cv::Scalar refMean, refStd;
+  cv::meanStdDev(reference, refMean, refStd);
+  matchMeanStdDev(image, reference);
+  cv::Scalar mean, stdDev;
+  cv::meanStdDev(image, mean, stdDev);
+  for (int c : {0, 2}) {
+    EXPECT_NEAR(mean[c], refMean[c], 1e-4) << "channel " << c;
+    EXPECT_NEAR(stdDev[c], refStd[c], 1e-4) << "channel " << c;
+  }
+  // Channel 1 had no spread: it becomes the reference's mean, not NaN.
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(image.at<cv::Vec3f>(i / 4, i % 4)[1], static_cast<float>(refMean[1]));
+  }
+}
+
+}  // namespace
+}  // namespace mirk
