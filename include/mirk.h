@@ -25,6 +25,53 @@
 // owned by the library. Takes no lock, logs nothing.
 MIRK_EXPORT const char* qzcommon_jtQq0GW21f();
 
+// Camera frames. A two-plane 4:2:0 frame of width x height pixels has a Y
+// plane of height rows of width bytes and a chroma plane of height/2 rows of
+// width/2 interleaved two-byte pairs (both rounded down); NV21 stores V then U.
+// Pair j of chroma row r serves the pixels of rows 2r, 2r + 1 and columns
+// 2j, 2j + 1.
+
+// Resizes a two-plane 4:2:0 frame into another frame of dstWidth x dstHeight:
+// each plane is resized with OpenCV, linear interpolation when dstWidth is
+// greater than srcWidth, area interpolation otherwise. Chroma pairs are
+// resized as opaque two-byte pixels, so NV21 and NV12 are served alike.
+// Reads and writes only the four planes as described above. Runs on the
+// caller's thread (OpenCV may use its own threads meanwhile). Ends the process
+// on a width or height of 0 or 1 on either side, or a null plane.
+MIRK_EXPORT int qzcommon_xqO2U0T3wU(const unsigned char* srcY, const unsigned char* srcVu,
+                                    unsigned int srcWidth, unsigned int srcHeight,
+                                    unsigned int srcYStride, unsigned int srcVuStride,
+                                    unsigned char* dstY, unsigned char* dstVu,
+                                    unsigned int dstWidth, unsigned int dstHeight,
+                                    unsigned int dstYStride, unsigned int dstVuStride);
+
+// Converts an NV21 frame into R, G, B, 255 pixels (full-range BT.601) in
+// `rgba`, height rows of width pixels at rgbaStride. Rows 2r and 2r + 1 take
+// the chroma of chroma row r. With an odd width the last pixel of every row
+// is left as it was; with an odd height the last row takes the last chroma
+// row, and a frame of one row, which has no chroma, comes out grey
+// (V = U = 128). Nothing outside the planes is read or written. The rows are
+// converted on the library's four worker threads while the caller waits;
+// conversions called from several threads at once run one after another.
+// A width or height of 0 converts nothing. Ends the process on a null plane
+// with at least one pixel.
+MIRK_EXPORT int qzcommon_OXEGJHWLJa(const unsigned char* y, const unsigned char* vu,
+                                    unsigned int width, unsigned int height,
+                                    unsigned int yStride, unsigned int vuStride,
+                                    unsigned char* rgba, unsigned int rgbaStride);
+
+// Converts an RGBA image (alpha ignored) into the Y and VU planes of an NV21
+// frame (full-range BT.601). Each chroma pair comes from the top-left pixel
+// of its 2 x 2 block alone, without averaging. With an odd width the last
+// column contributes to Y only; with an odd height the last Y row is left as
+// it was (a height of 1 writes nothing). Nothing outside the planes is read
+// or written. Runs on the worker threads like the conversion above. Ends the
+// process on a null plane with at least one pixel.
+MIRK_EXPORT int qzcommon_3QHx3Ewwnl(const unsigned char* rgba, unsigned int width,
+                                    unsigned int height, unsigned int rgbaStride,
+                                    unsigned char* y, unsigned char* vu, unsigned int yStride,
+                                    unsigned int vuStride);
+
 // Cuts the document with corners top-left (x0, y0), top-right (x1, y1),
 // bottom-right (x2, y2) and bottom-left (x3, y3) out of an RGBA image of
 // width x height pixels and straightens it by a perspective warp.

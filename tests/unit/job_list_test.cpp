@@ -1,0 +1,349 @@
+#include "common/job_list.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace mirk {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(20);  // generous: qemu is slow
+
+// Counts the calls of every index, checks the window at each, and the
+// onComplete calls.
+class CountingJob : public RowJob {
+ public:
+  CountingJob(int32_t total, int32_t window)
+      : RowJob(total, window), calls(static_cast<size_t>(total)) {}
+
+  void run(uint32_t index) override {
+    // Handed out while below completed + window at the claim; the prefix only
+    // grows since.
+    if (index >= completed.load(std::memory_order_acquire) + static_cast<uint32_t>(window)) {
+      windowExceeded = true;
+    }
+    calls[index].fetch_add(1);
+  }
+  void onComplete(int32_t t) override {
+    ++completions;
+    completedWith = t;
+  }
+
+  std::vector<std::atomic<int>> calls;
+  std::atomic<bool> windowExceeded{false};
+  int completions = 0;  // written under the job's mutex, read after the run
+  int32_t completedWith = -1;
+};
+
+void expectRanOnce(const CountingJob& job, int run) {
+  for (size_t i = 0; i < job.calls.size(); ++i) {
+    ASSERT_EQ(job.calls[i].load(), run) << "index " << i;
+  }
+  EXPECT_FALSE(job.windowExceeded.load());
+  const uint32_t total = static_cast<uint32_t>(job.total);
+  EXPECT_EQ(job.nextIndex.load(), total);
+  EXPECT_EQ(job.completed.load(), total);
+  EXPECT_EQ(job.doneMask, 0u);
+  EXPECT_EQ(job.completions, total == 0 ? 0 : run);
+  if (total != 0) {
+    EXPECT_EQ(job.completedWith, job.total);
+  }
+}
+
+struct ListCase {
+  std::vector<int32_t> totals;
+  int32_t window;
+};
+
+TEST(JobList, RunsEveryIndexOfEveryJobExactlyOnce) {
+  const ListCase cases[] = {
+      {{1000}, 8}, {{1}, 8},   {{3}, 8},          {{0}, 8},
+      {{200}, 1},  {{}, 8},    {{5, 0, 700}, 8},  {{64, 64, 64, 64}, 32},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "jobs " << c.totals.size() << ", window " << c.window);
+    std::vector<std::unique_ptr<CountingJob>> jobs;
+    JobList list;
+    for (int32_t total : c.totals) {
+      jobs.push_back(std::make_unique<CountingJob>(total, c.window));
+      list.add(jobs.back().get());
+    }
+    for (int run = 1; run <= 2; ++run) {  // each run starts from reset counters
+      list.run();
+      for (const auto& job : jobs) expectRanOnce(*job, run);
+    }
+  }
+}
+
+// One claim on a job in a given state: the outcome follows the tests in
+// order, with 32-bit wrap-around and signed product comparisons.
+struct ClaimCase {
+  const char* what;
+  int32_t total, window;
+  uint32_t nextIndex, completed;
+  int32_t lag;
+  bool hasUpstream;
+  int32_t upTotal;
+  uint32_t upCompleted;
+  bool hasDownstream;
+  int32_t downTotal, downWindow;
+  uint32_t downNext;
+  int32_t downLag;
+  ClaimResult expected;
+};
+
+ClaimResult index(int32_t i) { return static_cast<ClaimResult>(i); }
+
+class PlainJob : public RowJob {
+ public:
+  using RowJob::RowJob;
+  void run(uint32_t) override {}
+};
+
+TEST(JobList, ClaimRulesApplyInOrderWithWrapAroundAndSignedProducts) {
+  using R = ClaimResult;
+  const ClaimCase cases[] = {
+      {"first index", 10, 8, 0, 0, 0, false, 0, 0, false, 0, 0, 0, 0, index(0)},
+      {"all handed out", 10, 8, 10, 10, 0, false, 0, 0, false, 0, 0, 0, 0, R::AllHandedOut},
+      {"all handed out beats window", 10, 8, 10, 0, 0, false, 0, 0, false, 0, 0, 0, 0,
+       R::AllHandedOut},
+      {"last slot of the window", 20, 8, 7, 0, 0, false, 0, 0, false, 0, 0, 0, 0, index(7)},
+      {"window full", 20, 8, 8, 0, 0, false, 0, 0, false, 0, 0, 0, 0, R::WindowFull},
+      {"completed + window wraps", 100, 8, 10, 0xFFFFFFFCu, 0, false, 0, 0, false, 0, 0, 0, 0,
+       R::WindowFull},
+      {"upstream ahead", 10, 8, 4, 4, 0, true, 10, 5, false, 0, 0, 0, 0, index(4)},
+      {"upstream not ahead", 10, 8, 5, 5, 0, true, 10, 5, false, 0, 0, 0, 0,
+       R::WaitingUpstream},
+      {"lag asks for more", 10, 8, 4, 4, 1, true, 10, 5, false, 0, 0, 0, 0,
+       R::WaitingUpstream},
+      {"finished upstream", 10, 8, 9, 9, 5, true, 10, 10, false, 0, 0, 0, 0, index(9)},
+      {"upstream of twice the total", 10, 8, 3, 3, 0, true, 20, 7, false, 0, 0, 0, 0, index(3)},
+      {"upstream of twice the total, short", 10, 8, 3, 3, 0, true, 20, 6, false, 0, 0, 0, 0,
+       R::WaitingUpstream},
+      // 0x10000 * 0x8000 = 0x80000000, negative as a signed value.
+      {"upstream product turns negative", 0x10000, 8, 16, 16, 0, true, 0x10000, 0x8000, false,
+       0, 0, 0, 0, R::WaitingUpstream},
+      // 0 + (-1) wraps to 0xFFFFFFFF; 10 * that is -10.
+      {"negative lag wraps", 10, 8, 0, 0, -1, true, 10, 0, false, 0, 0, 0, 0, index(0)},
+      {"downstream within reach", 10, 8, 5, 5, 0, false, 0, 0, true, 10, 2, 3, 0, index(5)},
+      {"downstream lagging", 10, 8, 6, 6, 0, false, 0, 0, true, 10, 2, 3, 0,
+       R::DownstreamLagging},
+      {"downstream lag widens the reach", 10, 8, 6, 6, 0, false, 0, 0, true, 10, 2, 3, 1,
+       index(6)},
+      {"waiting upstream beats downstream", 10, 8, 6, 6, 0, true, 10, 6, true, 10, 2, 3, 0,
+       R::WaitingUpstream},
+      // 0x10000 * 0x8000 = 0x80000000 is negative: not greater.
+      {"downstream product turns negative", 0x10000, 8, 0x8000, 0x8000, 0, false, 0, 0, true,
+       0x10000, 8, 0, 0, index(0x8000)},
+  };
+  for (const ClaimCase& c : cases) {
+    PlainJob job(c.total, c.window);
+    PlainJob up(c.upTotal, 8), down(c.downTotal, c.downWindow);
+    job.nextIndex = c.nextIndex;
+    job.completed = c.completed;
+    job.lag = c.lag;
+    if (c.hasUpstream) {
+      job.upstream = &up;
+      up.completed = c.upCompleted;
+    }
+    if (c.hasDownstream) {
+      job.downstream = &down;
+      down.nextIndex = c.downNext;
+      down.lag = c.downLag;
+    }
+    const ClaimResult result = claimIndex(job);
+    EXPECT_EQ(static_cast<int32_t>(result), static_cast<int32_t>(c.expected)) << c.what;
+    const bool claimed = static_cast<int32_t>(c.expected) >= 0;
+    EXPECT_EQ(job.nextIndex.load(), c.nextIndex + (claimed ? 1 : 0)) << c.what;
+  }
+}
+
+TEST(JobList, ClaimOnALockedJobIsBusy) {
+  PlainJob job(10, 8);
+  std::lock_guard<std::mutex> lock(job.mutex);
+  ClaimResult result = index(0);
+  std::thread other([&] { result = claimIndex(job); });
+  other.join();
+  EXPECT_EQ(result, ClaimResult::Busy);
+  EXPECT_EQ(job.nextIndex.load(), 0u);
+}
+
+TEST(JobList, OutOfOrderRecordsAdvanceThePrefixOverFinishedIndices) {
+  CountingJob job(4, 8);
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(claimIndex(job), index(i));
+  struct Step {
+    uint32_t index;
+    bool advanced;
+    uint32_t completed, doneMask;
+  };
+  const Step steps[] = {{1, false, 0, 2}, {2, false, 0, 6}, {0, true, 3, 0}, {3, true, 4, 0}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(recordFinishedIndex(job, s.index), s.advanced) << "index " << s.index;
+    EXPECT_EQ(job.completed.load(), s.completed) << "index " << s.index;
+    EXPECT_EQ(job.doneMask, s.doneMask) << "index " << s.index;
+    EXPECT_EQ(job.completions, s.index == 3 ? 1 : 0) << "index " << s.index;
+  }
+  EXPECT_EQ(job.completedWith, 4);
+}
+
+// Waits, with a deadline, until `ready` holds under `mutex`.
+template <typename Ready>
+bool waitFor(std::mutex& mutex, std::condition_variable& changed, Ready ready) {
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_until(lock, steady_clock::now() + kPatience, ready);
+}
+
+// Index 0 is held until 1 and 2 have been recorded; indices 3, 4 and 5 each
+// wait until all three have started, which needs the workers that went idle
+// on the full window to be woken when index 0 is recorded.
+class OutOfOrderJob : public RowJob {
+ public:
+  OutOfOrderJob() : RowJob(12, 3) {}
+  void run(uint32_t index) override {
+    if (index == 0) {
+      const auto deadline = steady_clock::now() + kPatience;
+      for (;;) {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (doneMask == 6) {
+            sawOutOfOrder = completed.load() == 0;
+            break;
+          }
+        }
+        if (steady_clock::now() > deadline) break;
+        std::this_thread::yield();
+      }
+      // Let the workers that recorded 1 and 2 go idle on the full window. A
+      // worker that begins to wait clears the wake flag, so one settling down
+      // during the broadcast could send the woken ones back to sleep.
+      std::this_thread::sleep_for(milliseconds(50));
+    } else if (index >= 3 && index <= 5) {
+      std::lock_guard<std::mutex> lock(barrierMutex);
+      ++started;
+      barrierChanged.notify_all();
+    }
+    if (index >= 3 && index <= 5) {
+      if (!waitFor(barrierMutex, barrierChanged, [this] { return started == 3; })) {
+        barrierTimedOut = true;
+      }
+    }
+    ran.fetch_add(1);
+  }
+
+  bool sawOutOfOrder = false;
+  std::atomic<bool> barrierTimedOut{false};
+  std::atomic<int> ran{0};
+  std::mutex barrierMutex;
+  std::condition_variable barrierChanged;
+  int started = 0;
+};
+
+TEST(JobList, WorkersIdleOnAFullWindowAreWokenWhenThePrefixAdvances) {
+  OutOfOrderJob job;
+  JobList list;
+  list.add(&job);
+  list.run();
+  EXPECT_TRUE(job.sawOutOfOrder);
+  EXPECT_FALSE(job.barrierTimedOut.load());
+  EXPECT_EQ(job.ran.load(), 12);
+  EXPECT_EQ(job.completed.load(), 12u);
+}
+
+TEST(JobList, RunReturnsOnlyAfterTheLastIndexIsRecorded) {
+  // The other workers leave once the last index is handed out.
+  class SlowLastJob : public CountingJob {
+   public:
+    SlowLastJob() : CountingJob(6, 8) {}
+    void run(uint32_t index) override {
+      if (index == 5) std::this_thread::sleep_for(milliseconds(50));
+      CountingJob::run(index);
+    }
+  } job;
+  JobList list;
+  list.add(&job);
+  list.run();
+  expectRanOnce(job, 1);
+}
+
+// A chain: each job turns its upstream's values into its own, reading only
+// the upstream indices that the claim rules guarantee to be finished.
+class ChainJob : public RowJob {
+ public:
+  ChainJob(int32_t total, const ChainJob* source)
+      : RowJob(total, 8), values(static_cast<size_t>(total), -1), source(source) {}
+
+  // The upstream indices [first, last) that index i consumes.
+  size_t first(uint32_t i) const { return size_t{i} * source->values.size() / values.size(); }
+  size_t last(uint32_t i) const {
+    return (size_t{i} + 1) * source->values.size() / values.size();
+  }
+
+  void run(uint32_t i) override {
+    int sum = static_cast<int>(i);
+    if (source != nullptr) {
+      for (size_t k = first(i); k < std::max(last(i), first(i) + 1); ++k) sum += source->values[k];
+    }
+    values[i] = sum;  // plain memory, read by the downstream on other workers
+  }
+
+  std::vector<int> values;
+  const ChainJob* source;
+};
+
+TEST(JobList, ChainedJobsReadOnlyFinishedUpstreamWork) {
+  // Totals of the jobs, upstream first; each downstream job has lag 1, so
+  // that every upstream index it reads has finished.
+  const std::vector<std::vector<int32_t>> cases = {
+      {64, 64}, {128, 64}, {64, 128}, {100, 37}, {50, 50, 50}, {3, 200, 9}};
+  for (const auto& totals : cases) {
+    SCOPED_TRACE(::testing::Message() << "chain of " << totals.size() << ", first "
+                                      << totals[0] << ", second " << totals[1]);
+    std::vector<std::unique_ptr<ChainJob>> jobs;
+    JobList list;
+    for (int32_t total : totals) {
+      ChainJob* previous = jobs.empty() ? nullptr : jobs.back().get();
+      jobs.push_back(std::make_unique<ChainJob>(total, previous));
+      if (previous != nullptr) {
+        previous->downstream = jobs.back().get();
+        jobs.back()->upstream = previous;
+        jobs.back()->lag = 1;
+      }
+      list.add(jobs.back().get());
+    }
+    for (int run = 0; run < 3; ++run) {
+      for (auto& job : jobs) std::fill(job->values.begin(), job->values.end(), -1);
+      list.run();
+      // Expected values, computed in order on this thread.
+      std::vector<std::vector<int>> expected;
+      for (size_t j = 0; j < jobs.size(); ++j) {
+        const ChainJob& job = *jobs[j];
+        std::vector<int> values(job.values.size());
+        for (uint32_t i = 0; i < values.size(); ++i) {
+          int sum = static_cast<int>(i);
+          if (j > 0) {
+            for (size_t k = job.first(i); k < std::max(job.last(i), job.first(i) + 1); ++k) {
+              sum += expected[j - 1][k];
+            }
+          }
+          values[i] = sum;
+        }
+        expected.push_back(values);
+        for (size_t i = 0; i < values.size(); ++i) {
+          ASSERT_EQ(job.values[i], values[i]) << "job " << j << " index " << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mirk
