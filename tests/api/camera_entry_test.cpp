@@ -353,9 +353,7 @@ TEST(CameraFrames, FourWorkersNamedQzThreadLiveFromLoadToUnload) {
   EXPECT_EQ(threadNames(), names) << "a call started or ended a thread";
 
   // A fresh copy of the library starts four more at load and stops them at
-  // unload. Loading it installs the copy's error handler; the original's is
-  // put back afterwards.
-  const cv::ErrorCallback handler = cv::redirectError(nullptr);
+  // unload.
   {
     const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
     EXPECT_TRUE(awaitWorkers(8)) << workerCount() << " workers";
@@ -363,7 +361,6 @@ TEST(CameraFrames, FourWorkersNamedQzThreadLiveFromLoadToUnload) {
         y.data(), vu.data(), 64, 48, 0, 0, rgba.data(), 0);
     EXPECT_EQ(workerCount(), 8);
   }
-  cv::redirectError(handler);
   EXPECT_TRUE(awaitWorkers(4)) << workerCount() << " workers after unloading the copy";
 }
 

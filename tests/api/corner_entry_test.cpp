@@ -237,19 +237,18 @@ TEST(CornerEntry, ConcurrentCallsAgree) {
 }
 
 TEST(CornerEntry, LogsTheVersionOnceForCornerAndCropCalls) {
-  const auto child = mirk::test::runInChild([] {
-    const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
-    auto* corners = library.function<decltype(vellumCraft_yneFhnu7Qx)>(kCornerSymbol);
-    auto* cropFn = library.function<decltype(vellumCraft_G6v4qdpugR)>(
-        "_Z22vellumCraft_G6v4qdpugRPKhjjjjjjjjjjjPhjRjS2_");
+  const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+  auto* corners = library.function<decltype(vellumCraft_yneFhnu7Qx)>(kCornerSymbol);
+  auto* cropFn = library.function<decltype(vellumCraft_G6v4qdpugR)>(
+      "_Z22vellumCraft_G6v4qdpugRPKhjjjjjjjjjjjPhjRjS2_");
+  const std::string logged = mirk::test::captureStandardError([corners, cropFn] {
     std::vector<uint8_t> image(16 * 16 * 4, 0), out(image.size());
     unsigned c[8], w, h;
     corners(image.data(), 16, 16, 0, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
     corners(image.data(), 16, 16, 0, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
     cropFn(image.data(), 16, 16, 0, 0, 0, 16, 0, 16, 16, 0, 16, out.data(), 0, w, h);
   });
-  ASSERT_TRUE(child.exited);
-  EXPECT_EQ(child.standardError, "E/vellumcraft: mirk-2.7.0\n");
+  EXPECT_EQ(logged, "E/vellumcraft: mirk-2.7.0\n");
 }
 
 using CornerEntryDeathTest = ::testing::Test;

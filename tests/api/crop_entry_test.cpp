@@ -171,11 +171,11 @@ TEST(CropEntry, AnyCornersStayInsideTheOutput) {
 }
 
 TEST(CropEntry, LogsTheVersionOnceEvenWhenThreadsRaceForTheFirstCall) {
-  const auto child = mirk::test::runInChild([] {
-    // A fresh copy of the library: its log-once flag is still clear.
-    const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
-    auto* cropFn = library.function<decltype(vellumCraft_G6v4qdpugR)>(
-        "_Z22vellumCraft_G6v4qdpugRPKhjjjjjjjjjjjPhjRjS2_");
+  // A fresh copy of the library: its log-once flag is still clear.
+  const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+  auto* cropFn = library.function<decltype(vellumCraft_G6v4qdpugR)>(
+      "_Z22vellumCraft_G6v4qdpugRPKhjjjjjjjjjjjPhjRjS2_");
+  const std::string logged = mirk::test::captureStandardError([cropFn] {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
       threads.emplace_back([cropFn] {
@@ -188,8 +188,7 @@ TEST(CropEntry, LogsTheVersionOnceEvenWhenThreadsRaceForTheFirstCall) {
     }
     for (auto& t : threads) t.join();
   });
-  ASSERT_TRUE(child.exited);
-  EXPECT_EQ(child.standardError, "E/vellumcraft: mirk-2.7.0\n");
+  EXPECT_EQ(logged, "E/vellumcraft: mirk-2.7.0\n");
 }
 
 using CropEntryDeathTest = ::testing::Test;
@@ -213,13 +212,11 @@ TEST(CropEntryDeathTest, BadBuffersEndInTheFatalLine) {
 TEST(CropEntryDeathTest, EmptyImageEndsInTheFatalLineAfterTheVersion) {
   std::vector<uint8_t> image(4 * 16, 0);
   unsigned w = 7, h = 7;
-  EXPECT_DEATH(
-      {
-        const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
-        library.function<decltype(vellumCraft_G6v4qdpugR)>(
-            "_Z22vellumCraft_G6v4qdpugRPKhjjjjjjjjjjjPhjRjS2_")(
-            image.data(), 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, image.data(), 0, w, h);
-      },
+  // A fresh copy, loaded before the fork, has not logged its version yet.
+  const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+  auto* cropFn = library.function<decltype(vellumCraft_G6v4qdpugR)>(
+      "_Z22vellumCraft_G6v4qdpugRPKhjjjjjjjjjjjPhjRjS2_");
+  EXPECT_DEATH(cropFn(image.data(), 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, image.data(), 0, w, h),
       "^E/vellumcraft: mirk-2\\.7\\.0\nF/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion "
                "failed");
   EXPECT_DEATH(vellumCraft_G6v4qdpugR(image.data(), 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,

@@ -119,17 +119,15 @@ TEST(EnhanceEntry, OutputAlwaysHasTheInputsSize) {
 }
 
 TEST(EnhanceEntry, LogsNothing) {
-  const auto child = mirk::test::runInChild([] {
-    // A fresh copy of the library: a version line would still be due.
-    const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
-    auto* enhanceFn =
-        library.function<decltype(vellumCraft_epVs6Dykdr)>("_Z22vellumCraft_epVs6DykdrPKhjjjPhj");
+  // A fresh copy of the library: a version line would still be due.
+  const mirk::test::FreshLibrary library(MIRK_LIBRARY_PATH);
+  auto* enhanceFn =
+      library.function<decltype(vellumCraft_epVs6Dykdr)>("_Z22vellumCraft_epVs6DykdrPKhjjjPhj");
+  const std::string logged = mirk::test::captureStandardError([enhanceFn] {
     std::vector<uint8_t> image(4 * 2000, 128), out(image.size());
     enhanceFn(image.data(), 2000, 1, 0, out.data(), 0);
   });
-  ASSERT_TRUE(child.exited);
-  EXPECT_EQ(child.exitCode, 0);
-  EXPECT_EQ(child.standardError, "");
+  EXPECT_EQ(logged, "");
 }
 
 using EnhanceEntryDeathTest = ::testing::Test;

@@ -1,21 +1,22 @@
 #include <gtest/gtest.h>
 #include <mirk.h>
 
+#include <string>
+
 #include "support/child_process.h"
 
 namespace {
 
 TEST(Version, IsTheSamePointerEveryTimeAndLogsNothing) {
-  const auto child = mirk::test::runInChild([] {
-    const char* first = qzcommon_jtQq0GW21f();
-    if (std::string(first) != "mirk-2.7.0") _exit(2);
-    for (int i = 0; i < 100; ++i) {
-      if (qzcommon_jtQq0GW21f() != first) _exit(3);
-    }
+  const char* first = nullptr;
+  bool same = true;
+  const std::string logged = mirk::test::captureStandardError([&] {
+    first = qzcommon_jtQq0GW21f();
+    for (int i = 0; i < 100; ++i) same = same && qzcommon_jtQq0GW21f() == first;
   });
-  ASSERT_TRUE(child.exited);
-  EXPECT_EQ(child.exitCode, 0);
-  EXPECT_EQ(child.standardError, "");
+  EXPECT_STREQ(first, "mirk-2.7.0");
+  EXPECT_TRUE(same);
+  EXPECT_EQ(logged, "");
 }
 
 }  // namespace

@@ -16,4 +16,10 @@ struct ChildResult {
 // with status 0 after `body` returns.
 ChildResult runInChild(const std::function<void()>& body);
 
+// Runs `body` in this process with standard error sent to a temporary file,
+// and returns what was written there. Unlike runInChild, `body` may start
+// threads (a forked child of a threaded process must not, under TSan and
+// qemu-user).
+std::string captureStandardError(const std::function<void()>& body);
+
 }  // namespace mirk::test

@@ -21,6 +21,8 @@ FreshLibrary::FreshLibrary(const std::string& libraryPath) {
     out << in.rdbuf();
     if (!in || !out) std::abort();
   }
+  previousHandler_ = cv::redirectError(nullptr);
+  cv::redirectError(previousHandler_);
   handle_ = dlopen(copyPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     std::fprintf(stderr, "dlopen %s: %s\n", copyPath_.c_str(), dlerror());
@@ -30,6 +32,7 @@ FreshLibrary::FreshLibrary(const std::string& libraryPath) {
 
 FreshLibrary::~FreshLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
+  cv::redirectError(previousHandler_);
   std::remove(copyPath_.c_str());
 }
 
