@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "support/child_process.h"
+#include "support/stderr_capture.h"
 #include "support/fresh_library.h"
 #include "support/guarded_buffer.h"
 #include "support/synthetic_page.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/child_process.h"
+#include "support/stderr_capture.h"
 #include "support/fresh_library.h"
 #include "support/guarded_buffer.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/child_process.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
