@@ -18,6 +18,7 @@ class FuzzInput {
 
   // Fills `out` with the remaining bytes, repeated; zeros when none remain.
   void fill(uint8_t* out, size_t count) {
+    if (count == 0) return;
     const size_t left = size_ - pos_;
     if (left == 0) {
       std::memset(out, 0, count);
