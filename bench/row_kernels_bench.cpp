@@ -83,6 +83,21 @@ void BM_Nv21Rows(benchmark::State& state) {
   setFrameCounters(state, w, h);
 }
 
+// One row converted again and again: the kernel's arithmetic without the
+// memory traffic of a frame. Args: width, rows (the count per iteration).
+template <Nv21Kernel kKernel>
+void BM_Nv21OneRow(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const cv::Mat yuv = randomFrame(w, 2, CV_8UC1);  // a Y row, then a VU row
+  cv::Mat dst(1, w, CV_8UC4);
+  for (auto _ : state) {
+    for (int y = 0; y < h; ++y)
+      kKernel(yuv.ptr(0), yuv.ptr(1), static_cast<unsigned int>(w), dst.ptr(0));
+    benchmark::ClobberMemory();
+  }
+  setFrameCounters(state, w, h);
+}
+
 void BM_CvtColorNv21ToRgba(benchmark::State& state) {
   cv::setNumThreads(1);
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -173,6 +188,7 @@ BENCHMARK(BM_Nv21Rows<mirk::nv21RowToRgba>)->Name("nv21RowToRgba/vector")->MIRK_
 BENCHMARK(BM_Nv21Rows<mirk::nv21RowToRgbaReference>)
     ->Name("nv21RowToRgba/per-pixel")
     ->MIRK_FRAMES;
+BENCHMARK(BM_Nv21OneRow<mirk::nv21RowToRgba>)->Name("nv21RowToRgba/vector/one-row")->MIRK_FRAMES;
 BENCHMARK(BM_CvtColorNv21ToRgba)->Name("nv21RowToRgba/peer:cvtColor")->MIRK_FRAMES;
 
 #ifdef MIRK_HAVE_LIBYUV

@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace mirk {
+
+// The cache line size that the scheduler's fields are laid out for.
+constexpr size_t kCacheLine = 64;
 
 // A piece of work cut into `total` indices that may run in any order on any
 // worker. The job records its finished work as a finished prefix: every index
@@ -51,10 +55,15 @@ class RowJob {
   // The four share a cache line of their own: every claim and record moves
   // it between the workers, and the fields that the workers only read (the
   // ones above, and a concrete job's image headers) stay out of it.
-  alignas(64) std::mutex mutex;
+  alignas(kCacheLine) std::mutex mutex;
   std::atomic<uint32_t> nextIndex{0};  // the next index to hand out
   std::atomic<uint32_t> completed{0};  // the finished prefix
   uint32_t doneMask = 0;  // bit k: index completed + k has finished; bit 0 clear between records
+
+ private:
+  // Closes the line above: without it a derived job's first fields would be
+  // laid out in its unused end.
+  [[maybe_unused]] alignas(kCacheLine) unsigned char endOfCounters_[1] = {};
 };
 
 // The outcome of one claim attempt on one job: an index (0 or more) or one of
@@ -102,7 +111,7 @@ class JobList {
   // mutex has been released. waiterCount changes only under the mutex; a
   // worker whose record advanced a prefix reads it first without the mutex
   // and takes the mutex only if some worker waits.
-  alignas(64) std::mutex mutex;
+  alignas(kCacheLine) std::mutex mutex;
   std::condition_variable condition;  // idle workers wait here
   bool wakeFlag = false;  // a prefix advanced or the list ended while a worker waited
   bool doneFlag = false;  // the last job has handed out all its indices

@@ -30,6 +30,12 @@ constexpr int kChromaBias = 32896;
 // With 64*Y in 0..16320 and d = V - 128 or U - 128 in -128..127, every sum
 // lies within -14464..30671 before the rounding, a signed 16-bit lane.
 constexpr int kRv = 90, kGu = 22, kGv = 46, kBu = 113;
+// The vector path's per-pair constants: the rounding half 32 with the -128 of
+// dV and dU folded in. With V, U in 0..255 the sums stay within
+// -11488..11462 (R), -8604..8736 (G), -14432..14383 (B).
+constexpr int kRBias = 32 - 128 * kRv;
+constexpr int kGBias = 32 + 128 * (kGu + kGv);
+constexpr int kBBias = 32 - 128 * kBu;
 
 inline unsigned char clampByte(int v) { return cv::saturate_cast<unsigned char>(v); }
 
@@ -165,32 +171,39 @@ void nv21RowToRgbaReference(const unsigned char* yRow, const unsigned char* vuRo
 void nv21RowToRgba(const unsigned char* yRow, const unsigned char* vuRow, unsigned int width,
                    unsigned char* rgba) {
 #if CV_SIMD128
-  // 16 pixels use 8 V, U pairs. The chroma terms are computed once per pair
-  // in signed 16-bit lanes and duplicated into the lanes of both pixels; the
-  // rounding narrowing shift by 6 adds the +32 and clamps to 0..255.
+  // 64*Y is a multiple of 64, so (64*Y + c + 32) >> 6 = Y + ((c + 32) >> 6)
+  // for every chroma term c: each channel is Y plus a per-pair offset q,
+  // clamped. q is computed once per pair in signed 16-bit lanes, with the
+  // -128 of dV and dU folded into a constant; then, split into max(q, 0) and
+  // max(-q, 0) (both at most 226, one of them 0), it is applied to Y by a
+  // saturating byte add and a saturating byte subtract, which clamp exactly
+  // as the formula does. 16 pixels use 8 V, U pairs.
   const cv::v_uint16x8 lowByte = cv::v_setall_u16(0x00FF);
-  const cv::v_int16x8 half = cv::v_setall_s16(128);
+  const cv::v_int16x8 zero = cv::v_setzero_s16();
   const cv::v_uint8x16 alpha = cv::v_setall_u8(255);
   for (unsigned int n = width / kGroup; n > 0;
        --n, yRow += kGroup, vuRow += kGroup, rgba += 4 * kGroup) {
     const cv::v_uint16x8 vu16 = cv::v_reinterpret_as_u16(cv::v_load(vuRow));
-    const cv::v_int16x8 dv = cv::v_reinterpret_as_s16(vu16 & lowByte) - half;
-    const cv::v_int16x8 du = cv::v_reinterpret_as_s16(cv::v_shr<8>(vu16)) - half;
-    const cv::v_int16x8 rc = cv::v_mul_wrap(dv, cv::v_setall_s16(kRv));
-    const cv::v_int16x8 gc = cv::v_mul_wrap(du, cv::v_setall_s16(-kGu)) +
-                             cv::v_mul_wrap(dv, cv::v_setall_s16(-kGv));
-    const cv::v_int16x8 bc = cv::v_mul_wrap(du, cv::v_setall_s16(kBu));
-    cv::v_int16x8 rc0, rc1, gc0, gc1, bc0, bc1;
-    cv::v_zip(rc, rc, rc0, rc1);
-    cv::v_zip(gc, gc, gc0, gc1);
-    cv::v_zip(bc, bc, bc0, bc1);
-    cv::v_uint16x8 y0u, y1u;
-    cv::v_expand(cv::v_load(yRow), y0u, y1u);
-    const cv::v_int16x8 y0 = cv::v_reinterpret_as_s16(cv::v_shl<6>(y0u));
-    const cv::v_int16x8 y1 = cv::v_reinterpret_as_s16(cv::v_shl<6>(y1u));
-    cv::v_store_interleave(rgba, cv::v_rshr_pack_u<6>(y0 + rc0, y1 + rc1),
-                           cv::v_rshr_pack_u<6>(y0 + gc0, y1 + gc1),
-                           cv::v_rshr_pack_u<6>(y0 + bc0, y1 + bc1), alpha);
+    const cv::v_int16x8 v = cv::v_reinterpret_as_s16(vu16 & lowByte);
+    const cv::v_int16x8 u = cv::v_reinterpret_as_s16(cv::v_shr<8>(vu16));
+    const cv::v_int16x8 rq = cv::v_shr<6>(cv::v_add_wrap(cv::v_mul_wrap(v, cv::v_setall_s16(kRv)),
+                                                         cv::v_setall_s16(kRBias)));
+    const cv::v_int16x8 gq = cv::v_shr<6>(cv::v_add_wrap(
+        cv::v_add_wrap(cv::v_mul_wrap(u, cv::v_setall_s16(-kGu)), cv::v_mul_wrap(v, cv::v_setall_s16(-kGv))),
+        cv::v_setall_s16(kGBias)));
+    const cv::v_int16x8 bq = cv::v_shr<6>(cv::v_add_wrap(cv::v_mul_wrap(u, cv::v_setall_s16(kBu)),
+                                                         cv::v_setall_s16(kBBias)));
+    // Per pair, then per pixel: [R0..R7 G0..G7] -> R0 R0 .. R7 R7, G0 G0 .. G7 G7.
+    cv::v_uint8x16 rUp, gUp, rDown, gDown, bUp, bDown;
+    const cv::v_uint8x16 rgUp = cv::v_pack_u(rq, gq);
+    const cv::v_uint8x16 rgDown = cv::v_pack_u(cv::v_sub_wrap(zero, rq), cv::v_sub_wrap(zero, gq));
+    const cv::v_uint8x16 bUpDown = cv::v_pack_u(bq, cv::v_sub_wrap(zero, bq));
+    cv::v_zip(rgUp, rgUp, rUp, gUp);
+    cv::v_zip(rgDown, rgDown, rDown, gDown);
+    cv::v_zip(bUpDown, bUpDown, bUp, bDown);
+    const cv::v_uint8x16 y = cv::v_load(yRow);
+    // On 8-bit lanes + and - saturate.
+    cv::v_store_interleave(rgba, (y + rUp) - rDown, (y + gUp) - gDown, (y + bUp) - bDown, alpha);
   }
   width %= kGroup;
 #endif

@@ -221,6 +221,36 @@ TEST(RowKernels, RgbaOfKnownNv21Values) {
   }
 }
 
+// Every Y, V, U triple through the vector path against the per-pixel
+// formula: the vector path applies each pair's chroma as a clamped byte
+// offset, so the clamps at both ends are checked for every value. Row k of V
+// gives pair j U = j and its two pixels Y = 2j + k and 2j + 1 + k (mod 256);
+// with k even from 0 to 254 each pair meets every Y. Under emulation every
+// fifth V only.
+TEST(RowKernels, Nv21ToRgbaOfEveryYvuTriple) {
+#ifdef MIRK_TEST_EMULATED
+  constexpr int kVStep = 5;
+#else
+  constexpr int kVStep = 1;
+#endif
+  constexpr unsigned int kW = 512;
+  std::vector<uint8_t> y(kW), vu(kW), got(4 * kW), want(4 * kW);
+  for (int v = 0; v < 256; v += kVStep) {
+    for (unsigned int j = 0; j < kW / 2; ++j) {
+      vu[2 * j] = static_cast<uint8_t>(v);
+      vu[2 * j + 1] = static_cast<uint8_t>(j);
+    }
+    for (unsigned int k = 0; k < 256; k += 2) {
+      for (unsigned int x = 0; x < kW; ++x) y[x] = static_cast<uint8_t>(x + k);
+      nv21RowToRgba(y.data(), vu.data(), kW, got.data());
+      nv21RowToRgbaReference(y.data(), vu.data(), kW, want.data());
+      const long at = firstDifference(got.data(), want.data(), got.size());
+      ASSERT_EQ(at, -1) << "V " << v << " U " << at / 8 << " Y " << int{y[at / 4]} << " channel "
+                        << at % 4 << ": expected " << int{want[at]} << " got " << int{got[at]};
+    }
+  }
+}
+
 // The fixed-point weights against the floating-point full-range BT.601
 // matrix, over random pixels: a wrong constant cannot hide behind a
 // reference that shares it. The bounds are the weight rounding (at most
