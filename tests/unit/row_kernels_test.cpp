@@ -225,17 +225,11 @@ TEST(RowKernels, RgbaOfKnownNv21Values) {
 // formula: the vector path applies each pair's chroma as a clamped byte
 // offset, so the clamps at both ends are checked for every value. Row k of V
 // gives pair j U = j and its two pixels Y = 2j + k and 2j + 1 + k (mod 256);
-// with k even from 0 to 254 each pair meets every Y. Under emulation every
-// fifth V only.
+// with k even from 0 to 254 each pair meets every Y.
 TEST(RowKernels, Nv21ToRgbaOfEveryYvuTriple) {
-#ifdef MIRK_TEST_EMULATED
-  constexpr int kVStep = 5;
-#else
-  constexpr int kVStep = 1;
-#endif
   constexpr unsigned int kW = 512;
   std::vector<uint8_t> y(kW), vu(kW), got(4 * kW), want(4 * kW);
-  for (int v = 0; v < 256; v += kVStep) {
+  for (int v = 0; v < 256; ++v) {
     for (unsigned int j = 0; j < kW / 2; ++j) {
       vu[2 * j] = static_cast<uint8_t>(v);
       vu[2 * j + 1] = static_cast<uint8_t>(j);
