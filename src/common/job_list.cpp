@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "common/cpu_relax.h"
 #include "common/worker_pool.h"
 
 namespace mirk {
 
 namespace {
-
-// How often a record retries the job's mutex, with a pause between tries,
-// before it blocks. The mutex is held only for a few field updates, so a
-// retry nearly always succeeds within a few tries; blocking at once would
-// put the recorder to sleep in the kernel and make the holder's unlock wake
-// it there, which costs far more than the work it guards.
-constexpr int kRecordSpins = 64;
 
 // The two's-complement reading of a 32-bit value (GCC and Clang define the
 // conversion as modular).
@@ -29,16 +21,6 @@ void wakeWaiters(std::unique_lock<std::mutex>& lock, bool& wakeFlag,
   if (wake) wakeFlag = true;
   lock.unlock();
   if (wake) condition.notify_all();
-}
-
-// Locks the job's mutex for a record: spins briefly, then blocks.
-std::unique_lock<std::mutex> lockForRecord(RowJob& job) {
-  for (int i = 0; i < kRecordSpins; ++i) {
-    std::unique_lock<std::mutex> lock(job.mutex, std::try_to_lock);
-    if (lock.owns_lock()) return lock;
-    cpuRelax();
-  }
-  return std::unique_lock<std::mutex>(job.mutex);
 }
 
 }  // namespace
@@ -79,7 +61,7 @@ ClaimResult claimIndex(RowJob& job) {
 }
 
 bool recordFinishedIndex(RowJob& job, uint32_t index) {
-  const std::unique_lock<std::mutex> lock = lockForRecord(job);
+  std::lock_guard<std::mutex> lock(job.mutex);
   const uint32_t completed = job.completed.load(std::memory_order_relaxed);
   // index - completed is below window (at most 32): the claim saw to it.
   job.doneMask |= 1u << (index - completed);
@@ -167,13 +149,7 @@ void scheduleJobs(JobList& list) {
           break;
       }
     }
-    if (passAgain) continue;
-    if (sawBusy) {
-      // A busy job is tried again without waiting, after a pause that leaves
-      // the mutex's cache line with its holder for a moment.
-      cpuRelax();
-      continue;
-    }
+    if (passAgain || sawBusy) continue;  // a busy job is tried again without waiting
 
     std::unique_lock<std::mutex> lock(list.mutex);
     if (list.doneFlag) return;
