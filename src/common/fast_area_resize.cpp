@@ -1,23 +1,12 @@
 #include "common/fast_area_resize.h"
 
-#include <climits>
-#include <cmath>
-
 #include <opencv2/imgproc.hpp>
 
 #include "common/box_mean.h"
+#include "common/float_convert.h"
 
 namespace mirk {
 namespace {
-
-// Truncation toward zero of a size product, NaN giving 0 and values beyond
-// the int range saturating (a plain cast of those would be undefined).
-int truncateSize(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0) return INT_MAX;
-  if (v <= -2147483648.0) return INT_MIN;
-  return static_cast<int>(v);
-}
 
 // The pre-shrunk image T of a CV_8UC1 area shrink to dw x dh: exact 4x4 or
 // 2x2 block means when the target allows, else an area resize to two thirds,
@@ -52,9 +41,9 @@ void fastAreaResize(const cv::Mat& src, cv::Mat& dst, cv::Size dsize, double fx,
   // Zero area means a zero side; an int product could overflow.
   if (dsize.width == 0 || dsize.height == 0) {
     if (!(fx > 0)) return;
-    dsize.width = truncateSize(static_cast<double>(w) * fx);
+    dsize.width = truncateToInt(static_cast<double>(w) * fx);
     if (fy == 0) fy = fx;
-    dsize.height = truncateSize(static_cast<double>(h) * fy);
+    dsize.height = truncateToInt(static_cast<double>(h) * fy);
   }
   const int dw = dsize.width, dh = dsize.height;
 

@@ -8,7 +8,7 @@
 #include "common/fast_area_resize.h"
 #include "common/row_kernels.h"
 #include "scanner/corner_repair.h"
-#include "scanner/float_convert.h"
+#include "common/float_convert.h"
 
 namespace mirk {
 

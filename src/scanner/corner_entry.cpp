@@ -8,7 +8,7 @@
 #include "mirk.h"
 #include "scanner/corner_detection.h"
 #include "scanner/entry_frame.h"
-#include "scanner/float_convert.h"
+#include "common/float_convert.h"
 
 int vellumCraft_yneFhnu7Qx(const unsigned char* input, unsigned int width, unsigned int height,
                            unsigned int stride, unsigned int& x0, unsigned int& y0,

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "scanner/float_convert.h"
+#include "common/float_convert.h"
 
 namespace mirk {
 

@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "scanner/float_convert.h"
+#include "common/float_convert.h"
 
 namespace mirk {
 

@@ -9,7 +9,7 @@
 #include "common/fast_area_resize.h"
 #include "common/row_kernels.h"
 #include "scanner/corner_repair.h"
-#include "scanner/float_convert.h"
+#include "common/float_convert.h"
 #include "support/synthetic_page.h"
 
 namespace mirk {

@@ -14,6 +14,13 @@ inline int truncateToInt(float v) {
   return static_cast<int>(v);
 }
 
+inline int truncateToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(v);
+}
+
 // Float to unsigned by truncation toward zero: NaN and negatives give 0,
 // 4294967296 and more give 4294967295.
 inline unsigned int truncateToUnsigned(float v) {
