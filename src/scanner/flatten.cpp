@@ -8,7 +8,10 @@
 #include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "scanner/row_strips.h"
 
 namespace mirk {
 
@@ -64,6 +67,31 @@ void gradientFieldRow(const float* row, const float* above, const float* below, 
   for (i = last; i < length; ++i) element(i, i >= channels ? i - channels : i, i);
 }
 
+// Divides each cosine coefficient (j, k) of `plane` by half the eigenvalue of
+// the negated Laplacian for its basis function: (2 - cos(pi k / W)) -
+// cos(pi j / H). The constant term (0, 0), the only zero eigenvalue, becomes 0.
+void divideByEigenvalues(cv::Mat& plane, const float* twoMinusCosCols, const float* cosRows) {
+  const int rows = plane.rows;
+  const int cols = plane.cols;
+  for (int j = 0; j < rows; ++j) {
+    float* g = plane.ptr<float>(j);
+    const float cosRow = cosRows[j];
+    int k = 0;
+    if (j == 0 && cols > 0) g[k++] = 0.0f;
+#if CV_SIMD128 && (!CV_NEON || defined(__aarch64__))
+    // Vector division is exact here; ARMv7 NEON only has a reciprocal
+    // estimate, so that target keeps the scalar loop.
+    const cv::v_float32x4 half = cv::v_setall_f32(0.5f);
+    const cv::v_float32x4 cosRowV = cv::v_setall_f32(cosRow);
+    for (; k + 4 <= cols; k += 4) {
+      const cv::v_float32x4 denominator = cv::v_load(twoMinusCosCols + k) - cosRowV;
+      cv::v_store(g + k, (cv::v_load(g + k) * half) / denominator);
+    }
+#endif
+    for (; k < cols; ++k) g[k] = (g[k] * 0.5f) / (twoMinusCosCols[k] - cosRow);
+  }
+}
+
 }  // namespace
 
 void flattenGradients(const cv::Mat& src, cv::Mat& dst, float threshold) {
@@ -76,24 +104,33 @@ void flattenGradients(const cv::Mat& src, cv::Mat& dst, float threshold) {
   // The padded float image: 8-bit values convert exactly.
   cv::Mat padded;
   if (paddedRows == rows && paddedCols == cols) {
-    src.convertTo(padded, CV_32F, 1.0, 0.0);
+    padded.create(rows, cols, CV_32FC(src.channels()));
   } else {
     padded = cv::Mat::zeros(paddedRows, paddedCols, CV_32FC(src.channels()));
-    cv::Mat inside = padded(cv::Rect(0, 0, cols, rows));
-    src.convertTo(inside, CV_32F, 1.0, 0.0);
   }
+  const cv::Mat inside = padded(cv::Rect(0, 0, cols, rows));
+  forEachRowStrip(rows, [&](int begin, int end) {
+    cv::Mat strip = inside.rowRange(begin, end);
+    src.rowRange(begin, end).convertTo(strip, CV_32F, 1.0, 0.0);
+  });
 
   // The solution takes the field's place: the solve reads the field only
-  // before it writes the solution.
+  // before it writes the solution. The padded image is needed for its
+  // statistics only once the field is built.
   cv::Mat solution;
   buildGradientField(padded, solution, threshold);
-  solvePoissonDct(solution, solution);
-
-  matchMeanStdDev(solution, padded);
+  cv::Scalar paddedMean, paddedStdDev;
+  cv::meanStdDev(padded, paddedMean, paddedStdDev, cv::noArray());
   padded.release();
+  solvePoissonDct(solution, solution);
+  matchMeanStdDev(solution, paddedMean, paddedStdDev);
+
   // Rounded to nearest and saturated to 0..255, cropped to the input's size.
-  cv::Mat result;
-  solution(cv::Rect(0, 0, cols, rows)).convertTo(result, CV_8U, 1.0, 0.0);
+  cv::Mat result(rows, cols, CV_8UC(src.channels()));
+  forEachRowStrip(rows, [&](int begin, int end) {
+    cv::Mat strip = result.rowRange(begin, end);
+    solution(cv::Rect(0, begin, cols, end - begin)).convertTo(strip, CV_8U, 1.0, 0.0);
+  });
   dst = std::move(result);
 }
 
@@ -102,11 +139,15 @@ void buildGradientField(const cv::Mat& padded, cv::Mat& field, float threshold) 
   field.create(padded.size(), padded.type());
   const int rows = padded.rows;
   const int length = padded.cols * padded.channels();
-  for (int y = 0; y < rows; ++y) {
-    gradientFieldRow(padded.ptr<float>(y), padded.ptr<float>(y > 0 ? y - 1 : 0),
-                     padded.ptr<float>(y + 1 < rows ? y + 1 : y), length, padded.channels(),
-                     threshold, field.ptr<float>(y));
-  }
+  // Each row of the field reads three rows of the padded image and writes
+  // only its own: strips give the same bytes as one pass.
+  forEachRowStrip(rows, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      gradientFieldRow(padded.ptr<float>(y), padded.ptr<float>(y > 0 ? y - 1 : 0),
+                       padded.ptr<float>(y + 1 < rows ? y + 1 : y), length, padded.channels(),
+                       threshold, field.ptr<float>(y));
+    }
+  });
 }
 
 void thresholdedDifference(const cv::Mat& src, cv::Mat& diff, const cv::Mat& kernel,
@@ -141,38 +182,25 @@ void solvePoissonDct(const cv::Mat& field, cv::Mat& solution) {
   std::vector<float> twoMinusCosCols(static_cast<size_t>(cols));
   for (int k = 0; k < cols; ++k) twoMinusCosCols[k] = 2.0f - cosCols[k];
 
-  // One plane at a time, taken out of the field and put back into the
-  // solution: channel c of the field is read before channel c of the solution
-  // is written, so the two may share pixels. The plane turns into its solution
-  // in place: coefficient (j, k) of the solution depends on coefficient (j, k)
-  // of the field only.
-  cv::Mat plane;
-  for (int c = 0; c < channels; ++c) {
-    cv::extractChannel(field, plane, c);
-    cv::dct(plane, plane, 0);
-    // Divide by half the eigenvalue of the negated Laplacian for the basis
-    // function (j, k): (2 - cos(pi k / W)) - cos(pi j / H). The constant term
-    // (0, 0), the only zero eigenvalue, becomes 0.
-    for (int j = 0; j < rows; ++j) {
-      float* g = plane.ptr<float>(j);
-      const float cosRow = cosRows[j];
-      int k = 0;
-      if (j == 0 && cols > 0) g[k++] = 0.0f;
-#if CV_SIMD128 && (!CV_NEON || defined(__aarch64__))
-      // Vector division is exact here; ARMv7 NEON only has a reciprocal
-      // estimate, so that target keeps the scalar loop.
-      const cv::v_float32x4 half = cv::v_setall_f32(0.5f);
-      const cv::v_float32x4 cosRowV = cv::v_setall_f32(cosRow);
-      for (; k + 4 <= cols; k += 4) {
-        const cv::v_float32x4 denominator = cv::v_load(twoMinusCosCols.data() + k) - cosRowV;
-        cv::v_store(g + k, (cv::v_load(g + k) * half) / denominator);
-      }
-#endif
-      for (; k < cols; ++k) g[k] = (g[k] * 0.5f) / (twoMinusCosCols[k] - cosRow);
-    }
-    cv::idct(plane, plane, 0);
-    cv::insertChannel(plane, solution, c);
-  }
+  // Each plane is taken out of the field, turned into its solution in place
+  // (coefficient (j, k) of the solution depends on coefficient (j, k) of the
+  // field only) and put back into the solution. The planes are independent and
+  // solved side by side on OpenCV's threads; reading channel c of the field and
+  // writing channel c of the solution touch no byte of another channel, so the
+  // two may share pixels.
+  cv::parallel_for_(
+      cv::Range(0, channels),
+      [&](const cv::Range& range) {
+        cv::Mat plane;
+        for (int c = range.start; c < range.end; ++c) {
+          cv::extractChannel(field, plane, c);
+          cv::dct(plane, plane, 0);
+          divideByEigenvalues(plane, twoMinusCosCols.data(), cosRows.data());
+          cv::idct(plane, plane, 0);
+          cv::insertChannel(plane, solution, c);
+        }
+      },
+      static_cast<double>(channels));
 }
 
 void fillCosineTable(float* table, int n, float scale) {
@@ -184,8 +212,14 @@ void fillCosineTable(float* table, int n, float scale) {
 }
 
 void matchMeanStdDev(cv::Mat& image, const cv::Mat& reference) {
-  cv::Scalar referenceMean, referenceStdDev, imageMean, imageStdDev;
+  cv::Scalar referenceMean, referenceStdDev;
   cv::meanStdDev(reference, referenceMean, referenceStdDev, cv::noArray());
+  matchMeanStdDev(image, referenceMean, referenceStdDev);
+}
+
+void matchMeanStdDev(cv::Mat& image, const cv::Scalar& referenceMean,
+                     const cv::Scalar& referenceStdDev) {
+  cv::Scalar imageMean, imageStdDev;
   cv::meanStdDev(image, imageMean, imageStdDev, cv::noArray());
 
   // A channel without spread must come out as the reference's mean. OpenCV
@@ -199,10 +233,14 @@ void matchMeanStdDev(cv::Mat& image, const cv::Mat& reference) {
       factor[c] = 0.0;
     }
   }
-  image = image - imageMean;
-  cv::divide(image, divisor, image, 1.0, -1);
-  cv::multiply(image, factor, image, 1.0, -1);
-  image = image + referenceMean;
+  // The four element-wise steps, one strip at a time.
+  forEachRowStrip(image.rows, [&](int begin, int end) {
+    cv::Mat strip = image.rowRange(begin, end);
+    strip = strip - imageMean;
+    cv::divide(strip, divisor, strip, 1.0, -1);
+    cv::multiply(strip, factor, strip, 1.0, -1);
+    strip = strip + referenceMean;
+  });
 }
 
 }  // namespace mirk

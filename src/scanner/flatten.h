@@ -37,4 +37,9 @@ void fillCosineTable(float* table, int n, float scale);
 // no spread becomes the reference's mean.
 void matchMeanStdDev(cv::Mat& image, const cv::Mat& reference);
 
+// The same with the reference's per-channel mean and standard deviation
+// given (as cv::meanStdDev reports them).
+void matchMeanStdDev(cv::Mat& image, const cv::Scalar& referenceMean,
+                     const cv::Scalar& referenceStdDev);
+
 }  // namespace mirk
