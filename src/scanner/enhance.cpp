@@ -88,15 +88,20 @@ void enhanceDocument(const cv::Mat& colour, cv::Mat& enhanced) {
 }
 
 void darkenEdges(const cv::Mat& scaled, cv::Mat& result) {
-  cv::Mat copy;
-  scaled.copyTo(copy);
-  result = std::move(copy);
-
   cv::Mat edges;
   cv::Canny(scaled, edges, 25.0, 120.0, 3, false);
-  cv::cvtColor(edges, edges, cv::COLOR_GRAY2BGR, 0);
-  // 255 / 24 = 10.625 rounds to 11 in the 8-bit quotient.
-  result -= edges / 24.0;
+  // A new image, so the result never shares pixels with the scaled image:
+  // a copy of it with every edge pixel 11 levels darker, strip by strip.
+  cv::Mat darkened(scaled.size(), scaled.type());
+  forEachRowStrip(scaled.rows, [&](int begin, int end) {
+    cv::Mat edgeColours;
+    cv::cvtColor(edges.rowRange(begin, end), edgeColours, cv::COLOR_GRAY2BGR, 0);
+    cv::Mat strip = darkened.rowRange(begin, end);
+    scaled.rowRange(begin, end).copyTo(strip);
+    // 255 / 24 = 10.625 rounds to 11 in the 8-bit quotient.
+    strip -= edgeColours / 24.0;
+  });
+  result = std::move(darkened);
 }
 
 int toneThreshold(double meanLuma) {
@@ -140,7 +145,6 @@ void sharpenLuma(const cv::Mat& source, cv::Mat& destination) {
   cv::extractChannel(yuv, luma, 0);
   cv::Mat floatLuma;
   luma.convertTo(floatLuma, CV_32F, 1.0, 0.0);
-  luma.release();
 
   cv::Mat blurred;
   cv::GaussianBlur(floatLuma, blurred, cv::Size(5, 5), 0.5, 0.5, cv::BORDER_DEFAULT);
@@ -149,21 +153,28 @@ void sharpenLuma(const cv::Mat& source, cv::Mat& destination) {
   cv::Laplacian(blurred, laplacian, CV_32F, 1, 1.0, 0.0, cv::BORDER_DEFAULT);
   blurred.release();
 
-  cv::Mat sharpened = floatLuma - 0.7 * laplacian;
+  // Rounded to nearest and saturated to 0..255 into the luma's own bytes.
+  forEachRowStrip(luma.rows, [&](int begin, int end) {
+    const cv::Mat sharpened = floatLuma.rowRange(begin, end) - 0.7 * laplacian.rowRange(begin, end);
+    cv::Mat strip = luma.rowRange(begin, end);
+    sharpened.convertTo(strip, CV_8U, 1.0, 0.0);
+  });
   floatLuma.release();
   laplacian.release();
-  sharpened.convertTo(sharpened, CV_8U, 1.0, 0.0);
-  cv::insertChannel(sharpened, yuv, 0);
+  cv::insertChannel(luma, yuv, 0);
   cv::cvtColor(yuv, destination, cv::COLOR_YUV2BGR, 0);
 }
 
 void boostSaturation(cv::Mat& image) {
   cv::Mat hsv;
   cv::cvtColor(image, hsv, cv::COLOR_BGR2HSV, 0);
-  std::vector<cv::Mat> channels;
-  cv::split(hsv, channels);
-  channels[1].convertTo(channels[1], -1, 1.6, 0.0);
-  cv::merge(channels, hsv);
+  forEachRowStrip(hsv.rows, [&](int begin, int end) {
+    cv::Mat strip = hsv.rowRange(begin, end);
+    std::vector<cv::Mat> channels;
+    cv::split(strip, channels);
+    channels[1].convertTo(channels[1], -1, 1.6, 0.0);
+    cv::merge(channels, strip);
+  });
   cv::cvtColor(hsv, image, cv::COLOR_HSV2BGR, 0);
 }
 

@@ -1,10 +1,12 @@
 #include <mirk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
 
 #include "support/stderr_capture.h"
 #include "support/fresh_library.h"
@@ -115,6 +117,52 @@ TEST(EnhanceEntry, OutputAlwaysHasTheInputsSize) {
     GuardedBuffer output(size_t{4} * c.width * c.height, kUntouched);
     enhance(input.data(), c.width, c.height, 0, output.data(), 0);
     expectOpaqueAndPaddingUntouched(output.data(), c.width, c.height, 4 * c.width);
+  }
+}
+
+// OpenCV's thread count for the scope of one test.
+class OpenCvThreads {
+ public:
+  explicit OpenCvThreads(int threads) : saved_(cv::getNumThreads()) { cv::setNumThreads(threads); }
+  ~OpenCvThreads() { cv::setNumThreads(saved_); }
+  OpenCvThreads(const OpenCvThreads&) = delete;
+  OpenCvThreads& operator=(const OpenCvThreads&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST(EnhanceEntry, OneOpenCvThreadGivesTheSameBytesAsMany) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "OpenCV's own threads are not instrumented; the suite runs it on one thread";
+#endif
+  // Tall images, so that the working image and the transfer split into
+  // many row strips; odd sides; each of the three ways back to the input.
+  const struct {
+    unsigned width, height;
+  } cases[] = {
+      {5, 1601},  // by difference
+      {7, 1599},  // enlarged, shrunk back
+      {9, 1600},  // at its own size
+#if !defined(MIRK_TEST_EMULATED)
+      {2017, 1511}, {1279, 961}, {1199, 1600}, {3001, 4003},
+#endif
+  };
+  const int many = std::max(4, cv::getNumThreads());
+  for (const auto& c : cases) {
+    const unsigned stride = 4 * c.width + 4;
+    const auto input = pageRgba(c.width, c.height, stride, c.width + c.height);
+    std::vector<uint8_t> alone(input.size(), kUntouched), shared(input.size(), kUntouched);
+    {
+      const OpenCvThreads threads(1);
+      enhance(input.data(), c.width, c.height, stride, alone.data(), stride);
+    }
+    {
+      const OpenCvThreads threads(many);
+      enhance(input.data(), c.width, c.height, stride, shared.data(), stride);
+    }
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    ASSERT_EQ(std::memcmp(alone.data(), shared.data(), alone.size()), 0);
   }
 }
 
