@@ -1,9 +1,12 @@
 // Document enhancement: the entry point at camera sizes, and each stage alone
 // at the working size, beside the cosine transforms that bound the flattening.
+// Each runs with one OpenCV thread and with OpenCV's default; the CPU column
+// is the whole process's, so CPU / Time is the number of cores kept busy.
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "mirk.h"
@@ -35,6 +38,32 @@ cv::Mat pageRgba(int cols, int rows) {
   return rgba;
 }
 
+// OpenCV's own thread count, read before any benchmark changes it.
+const int kOpenCvDefaultThreads = cv::getNumThreads();
+
+// Runs OpenCV with `threads` threads (0: its default) for one benchmark.
+class OpenCvThreads {
+ public:
+  explicit OpenCvThreads(int threads) : saved_(cv::getNumThreads()) {
+    cv::setNumThreads(threads > 0 ? threads : kOpenCvDefaultThreads);
+  }
+  ~OpenCvThreads() { cv::setNumThreads(saved_); }
+  OpenCvThreads(const OpenCvThreads&) = delete;
+  OpenCvThreads& operator=(const OpenCvThreads&) = delete;
+
+ private:
+  int saved_;
+};
+
+// The last argument of every benchmark below: OpenCV threads, 1 or the default.
+void withThreads(benchmark::internal::Benchmark* b, std::vector<int64_t> args) {
+  for (const int64_t threads : {1, 0}) {
+    std::vector<int64_t> withCount = args;
+    withCount.push_back(threads);
+    b->Args(withCount);
+  }
+}
+
 void setPixels(benchmark::State& state, double pixels) {
   state.counters["MP/s"] =
       benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
@@ -42,6 +71,7 @@ void setPixels(benchmark::State& state, double pixels) {
 
 void BM_EnhanceEntry(benchmark::State& state) {
   const int cols = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+  const OpenCvThreads threads(static_cast<int>(state.range(2)));
   const cv::Mat input = pageRgba(cols, rows);
   cv::Mat output(rows, cols, CV_8UC4);
   for (auto _ : state) {
@@ -51,13 +81,27 @@ void BM_EnhanceEntry(benchmark::State& state) {
   }
   setPixels(state, double{1.0} * cols * rows);
 }
-BENCHMARK(BM_EnhanceEntry)->Args({4032, 3024})->Args({1920, 1080})->Args({720, 1280})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnhanceEntry)
+    ->ArgNames({"cols", "rows", "threads"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      withThreads(b, {4032, 3024});
+      withThreads(b, {1920, 1080});
+      withThreads(b, {720, 1280});
+    })
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The stages at the working size, each with one OpenCV thread and the default.
+void stageArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"threads"});
+  withThreads(b, {});
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
 
 constexpr int kCols = 1600, kRows = 1200;  // the working size of 4:3 photos
 
 // Peer of the flattening: one forward and one inverse transform of a plane.
 void BM_DctIdctPlane(benchmark::State& state) {
+  const OpenCvThreads threads(static_cast<int>(state.range(0)));
   cv::Mat plane(kRows, kCols, CV_32F);
   cv::randu(plane, 0.0, 255.0);
   cv::Mat coefficients, back;
@@ -68,9 +112,10 @@ void BM_DctIdctPlane(benchmark::State& state) {
   }
   setPixels(state, double{1.0} * kCols * kRows);
 }
-BENCHMARK(BM_DctIdctPlane)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DctIdctPlane)->Apply(stageArgs);
 
 void BM_FlattenGradients(benchmark::State& state) {
+  const OpenCvThreads threads(static_cast<int>(state.range(0)));
   const cv::Mat image = page(kCols, kRows);
   cv::Mat result;
   for (auto _ : state) {
@@ -79,9 +124,10 @@ void BM_FlattenGradients(benchmark::State& state) {
   }
   setPixels(state, double{1.0} * kCols * kRows);
 }
-BENCHMARK(BM_FlattenGradients)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlattenGradients)->Apply(stageArgs);
 
 void BM_DarkenEdges(benchmark::State& state) {
+  const OpenCvThreads threads(static_cast<int>(state.range(0)));
   const cv::Mat image = page(kCols, kRows);
   cv::Mat result;
   for (auto _ : state) {
@@ -90,11 +136,12 @@ void BM_DarkenEdges(benchmark::State& state) {
   }
   setPixels(state, double{1.0} * kCols * kRows);
 }
-BENCHMARK(BM_DarkenEdges)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DarkenEdges)->Apply(stageArgs);
 
 // The in-place stages, each on a fresh copy of the page (copy included).
 template <void (*Stage)(cv::Mat&)>
 void BM_InPlaceStage(benchmark::State& state) {
+  const OpenCvThreads threads(static_cast<int>(state.range(0)));
   const cv::Mat image = page(kCols, kRows);
   cv::Mat work;
   for (auto _ : state) {
@@ -107,15 +154,13 @@ void BM_InPlaceStage(benchmark::State& state) {
 
 void sharpenInPlace(cv::Mat& image) { mirk::sharpenLuma(image, image); }
 
-BENCHMARK(BM_InPlaceStage<mirk::applyToneCurve>)->Name("BM_ApplyToneCurve")
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_InPlaceStage<sharpenInPlace>)->Name("BM_SharpenLuma")
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_InPlaceStage<mirk::boostSaturation>)->Name("BM_BoostSaturation")
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InPlaceStage<mirk::applyToneCurve>)->Name("BM_ApplyToneCurve")->Apply(stageArgs);
+BENCHMARK(BM_InPlaceStage<sharpenInPlace>)->Name("BM_SharpenLuma")->Apply(stageArgs);
+BENCHMARK(BM_InPlaceStage<mirk::boostSaturation>)->Name("BM_BoostSaturation")->Apply(stageArgs);
 
 // 4032 x 3024 down to the working size.
 void BM_ResizeToWorking(benchmark::State& state) {
+  const OpenCvThreads threads(static_cast<int>(state.range(0)));
   const cv::Mat image = page(4032, 3024);
   cv::Mat scaled;
   for (auto _ : state) {
@@ -124,10 +169,11 @@ void BM_ResizeToWorking(benchmark::State& state) {
   }
   setPixels(state, 4032.0 * 3024.0);
 }
-BENCHMARK(BM_ResizeToWorking)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResizeToWorking)->Apply(stageArgs);
 
 // A 720 x 1280 input: back from its 900 x 1600 working size.
 void BM_ResizeBack(benchmark::State& state) {
+  const OpenCvThreads threads(static_cast<int>(state.range(0)));
   const cv::Mat result = page(900, 1600);
   cv::Mat enhanced;
   for (auto _ : state) {
@@ -136,23 +182,23 @@ void BM_ResizeBack(benchmark::State& state) {
   }
   setPixels(state, 720.0 * 1280.0);
 }
-BENCHMARK(BM_ResizeBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResizeBack)->Apply(stageArgs);
 
 // A 4032 x 3024 input: the working change, interpolated and added.
 void BM_TransferByDifference(benchmark::State& state) {
+  const OpenCvThreads threads(static_cast<int>(state.range(0)));
   const cv::Mat colour = page(4032, 3024);
-  cv::Mat scaled;
-  cv::resize(colour, scaled, cv::Size(kCols, kRows), 0, 0, cv::INTER_AREA);
-  const cv::Mat result = scaled + cv::Scalar::all(9);
-  cv::Mat difference, enhanced;
+  cv::Mat working;
+  cv::resize(colour, working, cv::Size(kCols, kRows), 0, 0, cv::INTER_AREA);
+  const cv::Mat changed = working + cv::Scalar::all(9);
+  cv::Mat enhanced;
   for (auto _ : state) {
-    cv::subtract(result, scaled, difference, cv::noArray(), CV_16S);
-    cv::resize(difference, difference, colour.size(), 0, 0, cv::INTER_LINEAR);
-    cv::add(colour, difference, enhanced, cv::noArray(), CV_8U);
+    cv::Mat scaled = working, result = changed;  // headers: released by the transfer
+    mirk::transferByDifference(result, scaled, colour, enhanced);
     benchmark::DoNotOptimize(enhanced.data);
   }
   setPixels(state, 4032.0 * 3024.0);
 }
-BENCHMARK(BM_TransferByDifference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TransferByDifference)->Apply(stageArgs);
 
 }  // namespace

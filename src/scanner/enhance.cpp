@@ -65,26 +65,31 @@ void enhanceDocument(const cv::Mat& colour, cv::Mat& enhanced) {
   if (plan.byDifference) {
     // Only the stages' change is interpolated; the input's own pixels keep
     // their full resolution.
-    cv::Mat difference(result.size(), CV_16SC(result.channels()));
-    forEachRowStrip(result.rows, [&](int begin, int end) {
-      cv::Mat strip = difference.rowRange(begin, end);
-      cv::subtract(result.rowRange(begin, end), scaled.rowRange(begin, end), strip, cv::noArray(),
-                   CV_16S);
-    });
-    result.release();
-    scaled.release();
-    cv::resize(difference, difference, colour.size(), 0, 0, cv::INTER_LINEAR);
-    // Element by element, so `enhanced` may be `colour` itself.
-    enhanced.create(colour.size(), colour.type());
-    forEachRowStrip(colour.rows, [&](int begin, int end) {
-      cv::Mat strip = enhanced.rowRange(begin, end);
-      cv::add(colour.rowRange(begin, end), difference.rowRange(begin, end), strip, cv::noArray(),
-              CV_8U);
-    });
+    transferByDifference(result, scaled, colour, enhanced);
   } else {
     const cv::Size size = colour.size();
     cv::resize(result, enhanced, size, 0, 0, cv::INTER_AREA);
   }
+}
+
+void transferByDifference(cv::Mat& result, cv::Mat& scaled, const cv::Mat& colour,
+                          cv::Mat& enhanced) {
+  cv::Mat difference(result.size(), CV_16SC(result.channels()));
+  forEachRowStrip(result.rows, [&](int begin, int end) {
+    cv::Mat strip = difference.rowRange(begin, end);
+    cv::subtract(result.rowRange(begin, end), scaled.rowRange(begin, end), strip, cv::noArray(),
+                 CV_16S);
+  });
+  result.release();
+  scaled.release();
+  cv::resize(difference, difference, colour.size(), 0, 0, cv::INTER_LINEAR);
+  // Element by element, so `enhanced` may be `colour` itself.
+  enhanced.create(colour.size(), colour.type());
+  forEachRowStrip(colour.rows, [&](int begin, int end) {
+    cv::Mat strip = enhanced.rowRange(begin, end);
+    cv::add(colour.rowRange(begin, end), difference.rowRange(begin, end), strip, cv::noArray(),
+            CV_8U);
+  });
 }
 
 void darkenEdges(const cv::Mat& scaled, cv::Mat& result) {

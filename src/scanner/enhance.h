@@ -32,6 +32,13 @@ EnhancePlan planEnhancement(cv::Size input);
 // image is an error (fatal line and abort).
 void enhanceDocument(const cv::Mat& colour, cv::Mat& enhanced);
 
+// The transfer back to a larger input: enhanced = colour + (result - scaled),
+// the 16-bit difference enlarged to the colour image's size (INTER_LINEAR)
+// and each sum saturated to 0..255. Releases result and scaled once the
+// difference is made. enhanced may be colour itself.
+void transferByDifference(cv::Mat& result, cv::Mat& scaled, const cv::Mat& colour,
+                          cv::Mat& enhanced);
+
 // result = a new copy of `scaled`, 11 levels darker in every channel (never
 // below 0) on the pixels of its Canny edges (thresholds 25 and 120).
 void darkenEdges(const cv::Mat& scaled, cv::Mat& result);
