@@ -1,10 +1,9 @@
 // Corner detection: the whole entry point, its front end (working colour
 // image, grey, downscale to 640) and OpenCV's nearest front end (RGBA to grey,
 // area resize to 640), single-threaded, on synthetic page photos.
-#include <benchmark/benchmark.h>
-
 #include <map>
 
+#include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 

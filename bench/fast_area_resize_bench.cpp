@@ -1,10 +1,9 @@
 // fastAreaResize and its block means beside cv::resize with INTER_AREA, one
 // thread.
-#include <benchmark/benchmark.h>
-
 #include <cstddef>
 #include <cstdint>
 
+#include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>

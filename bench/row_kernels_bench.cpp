@@ -1,18 +1,17 @@
 // Row kernels over whole frames (every row), vector and per-pixel paths, beside
 // the nearest OpenCV conversion and libyuv, all on one thread.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 
+#include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "common/row_kernels.h"
-
 #ifdef MIRK_HAVE_LIBYUV
 #include <libyuv.h>
 #endif
+
+#include "common/row_kernels.h"
 
 namespace {
 

@@ -10,33 +10,50 @@
 namespace mirk {
 namespace {
 
+// A 4x4 block sums 16 bytes: its truncated mean is the sum >> 4.
+constexpr int kMean4x4Bits = 4;
+static_assert(1 << kMean4x4Bits == 4 * 4, "the shift divides by the block size");
+// A 2x2 block: each row pair halved with truncation, (a + b) >> 1, then the
+// two halves averaged rounding up, (top + bottom + 1) >> 1.
+constexpr int kHalfBits = 1;
+constexpr unsigned int kHalfRounding = 1u << (kHalfBits - 1);  // 1
+
 #if CV_SIMD128
+// Narrow lanes read as lanes of twice the width: the even element is the low
+// half (lane & mask), the odd one the high half (lane >> bits).
+constexpr int kByteBits = 8;
+constexpr unsigned short kLowByte = (1u << kByteBits) - 1;      // 0x00FF
+constexpr unsigned int kLowHalf = (1u << (2 * kByteBits)) - 1;  // 0xFFFF
+
 // Sums of neighbouring byte pairs in 16-bit lanes: lane k = x[2k] + x[2k+1].
 inline cv::v_uint16x8 pairSums(const cv::v_uint8x16& x) {
   const cv::v_uint16x8 w = cv::v_reinterpret_as_u16(x);
-  return cv::v_add_wrap(w & cv::v_setall_u16(0x00FF), cv::v_shr<8>(w));
+  return cv::v_add_wrap(w & cv::v_setall_u16(kLowByte), cv::v_shr<kByteBits>(w));
 }
 
 // Sums of neighbouring 16-bit pairs in 32-bit lanes.
 inline cv::v_uint32x4 pairSums(const cv::v_uint16x8& x) {
   const cv::v_uint32x4 w = cv::v_reinterpret_as_u32(x);
-  return (w & cv::v_setall_u32(0xFFFF)) + cv::v_shr<16>(w);
+  return (w & cv::v_setall_u32(kLowHalf)) + cv::v_shr<2 * kByteBits>(w);
 }
 
 // Truncated half of byte pairs in 16-bit lanes: lane k = (x[2k] + x[2k+1]) >> 1.
-inline cv::v_uint16x8 pairHalves(const cv::v_uint8x16& x) { return cv::v_shr<1>(pairSums(x)); }
+inline cv::v_uint16x8 pairHalves(const cv::v_uint8x16& x) {
+  return cv::v_shr<kHalfBits>(pairSums(x));
+}
 #endif
 
 inline unsigned char mean4x4(const unsigned char* r0, const unsigned char* r1,
                              const unsigned char* r2, const unsigned char* r3) {
   unsigned int sum = 0;
   for (int k = 0; k < 4; ++k) sum += r0[k] + r1[k] + r2[k] + r3[k];
-  return static_cast<unsigned char>(sum >> 4);
+  return static_cast<unsigned char>(sum >> kMean4x4Bits);
 }
 
 inline unsigned char mean2x2(const unsigned char* upper, const unsigned char* lower) {
-  const unsigned int top = (upper[0] + upper[1]) >> 1, bottom = (lower[0] + lower[1]) >> 1;
-  return static_cast<unsigned char>((top + bottom + 1) >> 1);
+  const unsigned int top = (upper[0] + upper[1]) >> kHalfBits;
+  const unsigned int bottom = (lower[0] + lower[1]) >> kHalfBits;
+  return static_cast<unsigned char>((top + bottom + kHalfRounding) >> kHalfBits);
 }
 
 }  // namespace
@@ -58,7 +75,7 @@ void boxMean4x4Row(const unsigned char* src, unsigned int srcStep, unsigned int 
       const cv::v_uint16x8 s = cv::v_add_wrap(
           cv::v_add_wrap(pairSums(cv::v_load(r0 + o)), pairSums(cv::v_load(r1 + o))),
           cv::v_add_wrap(pairSums(cv::v_load(r2 + o)), pairSums(cv::v_load(r3 + o))));
-      quads[q] = cv::v_shr<4>(pairSums(s));
+      quads[q] = cv::v_shr<kMean4x4Bits>(pairSums(s));
     }
     cv::v_pack_store(dst + j, cv::v_pack(quads[0], quads[1]));
   }
@@ -80,7 +97,7 @@ void boxMean2x2Row(const unsigned char* src, unsigned int srcStep, unsigned int 
         cv::v_add_wrap(pairHalves(cv::v_load(upper)), pairHalves(cv::v_load(lower)));
     const cv::v_uint16x8 s1 =
         cv::v_add_wrap(pairHalves(cv::v_load(upper + 16)), pairHalves(cv::v_load(lower + 16)));
-    cv::v_store(dst + j, cv::v_rshr_pack<1>(s0, s1));
+    cv::v_store(dst + j, cv::v_rshr_pack<kHalfBits>(s0, s1));
   }
 #endif
   for (; j < n; ++j, upper += 2, lower += 2) dst[j] = mean2x2(upper, lower);

@@ -1,9 +1,10 @@
 // The camera-frame entry points: YUV resize and the two NV21 conversions.
+#include "mirk.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include "common/borrowed_mat.h"
 #include "common/camera_frames.h"
-#include "mirk.h"
 
 int qzcommon_xqO2U0T3wU(const unsigned char* srcY, const unsigned char* srcVu,
                         unsigned int srcWidth, unsigned int srcHeight, unsigned int srcYStride,

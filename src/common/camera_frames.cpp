@@ -13,12 +13,12 @@ namespace {
 // prefix.
 constexpr int32_t kRowWindow = 8;
 
-// A chroma row of V = U = 128 for a frame without chroma, used a chunk of
-// pixels at a time.
+// A chroma row of V = U = kChromaOffset (grey) for a frame without chroma,
+// used a chunk of pixels at a time.
 constexpr unsigned int kNeutralPixels = 256;
 constexpr std::array<unsigned char, kNeutralPixels> kNeutralChroma = [] {
   std::array<unsigned char, kNeutralPixels> row{};
-  for (unsigned char& byte : row) byte = 128;
+  for (unsigned char& byte : row) byte = kChromaOffset;
   return row;
 }();
 

@@ -12,41 +12,61 @@
 namespace mirk {
 namespace {
 
-// Grey weights: BT.601 luma 0.299, 0.587, 0.114 in eight fractional bits
-// (77 + 150 + 29 = 256); +128 rounds the >> 8. The sum is at most
-// 255 * 256 = 65280, so it fits an unsigned 16-bit lane.
-constexpr int kGreyR = 77, kGreyG = 150, kGreyB = 29;
+// Grey and chroma weights carry eight fractional bits; adding the half before
+// the >> 8 rounds to nearest.
+constexpr int kWeightBits = 8;
+constexpr int kWeightHalf = 1 << (kWeightBits - 1);  // 128
 
-// Chroma: full-range BT.601 colour differences in eight fractional bits. Each
-// numerator is 128*c0 - a*c1 - b*c2 + 32896 with a + b = 128, so it lies in
-// 256..65536 and the result in 1..256 before the clamp. 32896 = 128 * 256
-// (offset 128) + 128 (rounding half).
+// Grey weights: BT.601 luma 0.299, 0.587, 0.114 times 256, rounded: 77
+// (76.544), 150 (150.272), 29 (29.184). They sum to 256, so the sum is at most
+// 255 * 256 = 65280, 65408 with the half: it fits an unsigned 16-bit lane and
+// the result never exceeds 255.
+constexpr int kGreyR = 77, kGreyG = 150, kGreyB = 29;
+static_assert(kGreyR + kGreyG + kGreyB == 1 << kWeightBits, "grey weights sum to one");
+static_assert(255 * (kGreyR + kGreyG + kGreyB) + kWeightHalf <= 0xFFFF, "grey sum fits 16 bits");
+
+// Chroma: full-range BT.601 colour differences times 256, rounded:
+// V = 0.5 R - 0.418688 G - 0.081312 B gives 128, 107 (107.184), 21 (20.816);
+// U = -0.168736 R - 0.331264 G + 0.5 B gives 43 (43.196), 85 (84.804), 128.
+// The two subtracted weights of each sum to 128, so a grey pixel gives the
+// offset exactly. Each numerator is 128*c0 - a*c1 - b*c2 + 32896 with
+// a + b = 128, so it lies in 256..65536 and the result in 1..256 before the
+// clamp. 32896 = 128 * 256 (offset 128) + 128 (rounding half).
 constexpr int kVr = 128, kVg = 107, kVb = 21;
 constexpr int kUr = 43, kUg = 85, kUb = 128;
-constexpr int kChromaBias = 32896;
+static_assert(kVg + kVb == kVr && kUr + kUg == kUb, "chroma weights cancel on grey");
+constexpr int kChromaBias = (kChromaOffset << kWeightBits) + kWeightHalf;  // 32896
 
-// Inverse: full-range BT.601 in six fractional bits: 90/64 = 1.40625,
-// 22/64 = 0.34375, 46/64 = 0.71875, 113/64 = 1.765625; +32 rounds the >> 6.
+// Inverse: full-range BT.601 in six fractional bits, R = Y + 1.402 dV,
+// G = Y - 0.344136 dU - 0.714136 dV, B = Y + 1.772 dU, the weights times 64,
+// rounded: 90 (89.728), 22 (22.025), 46 (45.705), 113 (113.408); +32 rounds
+// the >> 6.
 // With 64*Y in 0..16320 and d = V - 128 or U - 128 in -128..127, every sum
 // lies within -14464..30671 before the rounding, a signed 16-bit lane.
+constexpr int kRgbBits = 6;
+constexpr int kRgbHalf = 1 << (kRgbBits - 1);  // 32
 constexpr int kRv = 90, kGu = 22, kGv = 46, kBu = 113;
 // The vector path's per-pair constants: the rounding half 32 with the -128 of
 // dV and dU folded in. With V, U in 0..255 the sums stay within
 // -11488..11462 (R), -8604..8736 (G), -14432..14383 (B).
-constexpr int kRBias = 32 - 128 * kRv;
-constexpr int kGBias = 32 + 128 * (kGu + kGv);
-constexpr int kBBias = 32 - 128 * kBu;
+constexpr int kRBias = kRgbHalf - kChromaOffset * kRv;
+constexpr int kGBias = kRgbHalf + kChromaOffset * (kGu + kGv);
+constexpr int kBBias = kRgbHalf - kChromaOffset * kBu;
+
+constexpr unsigned char kOpaque = 255;
 
 inline unsigned char clampByte(int v) { return cv::saturate_cast<unsigned char>(v); }
 
 void bgrPixelsToGray(const unsigned char* src, unsigned int count, unsigned char* gray) {
   for (unsigned int x = 0; x < count; ++x, src += 3)
-    gray[x] = clampByte((kGreyB * src[0] + kGreyG * src[1] + kGreyR * src[2] + 128) >> 8);
+    gray[x] = clampByte((kGreyB * src[0] + kGreyG * src[1] + kGreyR * src[2] + kWeightHalf) >>
+                        kWeightBits);
 }
 
 void rgbaPixelsToGray(const unsigned char* rgba, unsigned int count, unsigned char* y) {
   for (unsigned int x = 0; x < count; ++x, rgba += 4)
-    y[x] = clampByte((kGreyR * rgba[0] + kGreyG * rgba[1] + kGreyB * rgba[2] + 128) >> 8);
+    y[x] = clampByte((kGreyR * rgba[0] + kGreyG * rgba[1] + kGreyB * rgba[2] + kWeightHalf) >>
+                     kWeightBits);
 }
 
 // One V, U pair per even pixel of `count`; an odd count ends with a pair of
@@ -55,8 +75,8 @@ void rgbaPixelsToVu(const unsigned char* rgba, unsigned int count, unsigned char
   const unsigned int pairs = count / 2 + (count & 1u);
   for (unsigned int j = 0; j < pairs; ++j, rgba += 8, vu += 2) {
     const int r = rgba[0], g = rgba[1], b = rgba[2];
-    vu[0] = clampByte((kVr * r - kVg * g - kVb * b + kChromaBias) >> 8);
-    vu[1] = clampByte((-kUr * r - kUg * g + kUb * b + kChromaBias) >> 8);
+    vu[0] = clampByte((kVr * r - kVg * g - kVb * b + kChromaBias) >> kWeightBits);
+    vu[1] = clampByte((-kUr * r - kUg * g + kUb * b + kChromaBias) >> kWeightBits);
   }
 }
 
@@ -65,13 +85,13 @@ void nv21PixelsToRgba(const unsigned char* yRow, const unsigned char* vuRow, uns
                       unsigned char* rgba) {
   const unsigned int pairs = count / 2;
   for (unsigned int j = 0; j < pairs; ++j, yRow += 2, vuRow += 2) {
-    const int dv = vuRow[0] - 128, du = vuRow[1] - 128;
+    const int dv = vuRow[0] - kChromaOffset, du = vuRow[1] - kChromaOffset;
     for (int i = 0; i < 2; ++i, rgba += 4) {
-      const int y = yRow[i] * 64;
-      rgba[0] = clampByte((y + kRv * dv + 32) >> 6);
-      rgba[1] = clampByte((y - kGu * du - kGv * dv + 32) >> 6);
-      rgba[2] = clampByte((y + kBu * du + 32) >> 6);
-      rgba[3] = 255;
+      const int y = yRow[i] << kRgbBits;
+      rgba[0] = clampByte((y + kRv * dv + kRgbHalf) >> kRgbBits);
+      rgba[1] = clampByte((y - kGu * du - kGv * dv + kRgbHalf) >> kRgbBits);
+      rgba[2] = clampByte((y + kBu * du + kRgbHalf) >> kRgbBits);
+      rgba[3] = kOpaque;
     }
   }
 }
@@ -79,18 +99,24 @@ void nv21PixelsToRgba(const unsigned char* yRow, const unsigned char* vuRow, uns
 #if CV_SIMD128
 constexpr unsigned int kGroup = 16;  // pixels per vector step
 
+// A byte pair read as one 16-bit lane: the first byte is lane & kLowByte, the
+// second lane >> kByteBits.
+constexpr int kByteBits = 8;
+constexpr unsigned short kLowByte = (1u << kByteBits) - 1;  // 0x00FF
+
 // 16 grey bytes from three channel vectors c0, c1, c2 with weights w0, w1, w2:
 // widening 8x8->16-bit products, 16-bit sums (no lane exceeds 65280), one
 // rounding narrowing shift by 8 with unsigned saturation.
 inline cv::v_uint8x16 weightedGrey(const cv::v_uint8x16& c0, const cv::v_uint8x16& c1,
                                    const cv::v_uint8x16& c2, unsigned char w0, unsigned char w1,
                                    unsigned char w2) {
+  static_assert(kGreyR <= 255 && kGreyG <= 255 && kGreyB <= 255, "grey weights fit byte lanes");
   cv::v_uint16x8 a0, a1, b0, b1, c0w, c1w;
   cv::v_mul_expand(c0, cv::v_setall_u8(w0), a0, a1);
   cv::v_mul_expand(c1, cv::v_setall_u8(w1), b0, b1);
   cv::v_mul_expand(c2, cv::v_setall_u8(w2), c0w, c1w);
-  return cv::v_rshr_pack<8>(cv::v_add_wrap(cv::v_add_wrap(a0, b0), c0w),
-                            cv::v_add_wrap(cv::v_add_wrap(a1, b1), c1w));
+  return cv::v_rshr_pack<kWeightBits>(cv::v_add_wrap(cv::v_add_wrap(a0, b0), c0w),
+                                      cv::v_add_wrap(cv::v_add_wrap(a1, b1), c1w));
 }
 #endif
 
@@ -138,22 +164,31 @@ void rgbaRowToVu(const unsigned char* rgba, unsigned int width, unsigned char* v
   // channel lane is the even pixel's value. Each sum starts at 32768 (the
   // bias without its rounding half, which the narrowing shift adds) and
   // stays within 128..65408 after every step; the shift saturates 256 to 255.
-  const cv::v_uint16x8 lowByte = cv::v_setall_u16(0x00FF);
-  const cv::v_uint16x8 bias = cv::v_setall_u16(32768);
+  // The weight 128 of V's R and of U's B is a shift by 7.
+  constexpr int kHalfWeightBits = 7;
+  static_assert(kVr == 1 << kHalfWeightBits && kUb == kVr, "128 is a shift");
+  constexpr int kStart = kChromaBias - kWeightHalf;  // 32768
+  static_assert(kStart + 255 * kVr <= 0xFFFF && kStart - 255 * (kVg + kVb) >= 0 &&
+                    kStart + 255 * kUb <= 0xFFFF && kStart - 255 * (kUr + kUg) >= 0,
+                "no chroma lane wraps");
+  const cv::v_uint16x8 lowByte = cv::v_setall_u16(kLowByte);
+  const cv::v_uint16x8 bias = cv::v_setall_u16(kStart);
   for (unsigned int n = width / kGroup; n > 0; --n, rgba += 4 * kGroup, vu += kGroup) {
     cv::v_uint8x16 r8, g8, b8, a8;
     cv::v_load_deinterleave(rgba, r8, g8, b8, a8);
     const cv::v_uint16x8 r = cv::v_reinterpret_as_u16(r8) & lowByte;
     const cv::v_uint16x8 g = cv::v_reinterpret_as_u16(g8) & lowByte;
     const cv::v_uint16x8 b = cv::v_reinterpret_as_u16(b8) & lowByte;
-    const cv::v_uint16x8 v = cv::v_sub_wrap(
-        cv::v_sub_wrap(cv::v_add_wrap(bias, cv::v_shl<7>(r)), cv::v_mul_wrap(g, cv::v_setall_u16(kVg))),
-        cv::v_mul_wrap(b, cv::v_setall_u16(kVb)));
-    const cv::v_uint16x8 u = cv::v_sub_wrap(
-        cv::v_sub_wrap(cv::v_add_wrap(bias, cv::v_shl<7>(b)), cv::v_mul_wrap(g, cv::v_setall_u16(kUg))),
-        cv::v_mul_wrap(r, cv::v_setall_u16(kUr)));
+    const cv::v_uint16x8 v =
+        cv::v_sub_wrap(cv::v_sub_wrap(cv::v_add_wrap(bias, cv::v_shl<kHalfWeightBits>(r)),
+                                      cv::v_mul_wrap(g, cv::v_setall_u16(kVg))),
+                       cv::v_mul_wrap(b, cv::v_setall_u16(kVb)));
+    const cv::v_uint16x8 u =
+        cv::v_sub_wrap(cv::v_sub_wrap(cv::v_add_wrap(bias, cv::v_shl<kHalfWeightBits>(b)),
+                                      cv::v_mul_wrap(g, cv::v_setall_u16(kUg))),
+                       cv::v_mul_wrap(r, cv::v_setall_u16(kUr)));
     // [V0..V7 U0..U7] -> V0 U0 V1 U1 ... V7 U7.
-    const cv::v_uint8x16 packed = cv::v_rshr_pack<8>(v, u);
+    const cv::v_uint8x16 packed = cv::v_rshr_pack<kWeightBits>(v, u);
     cv::v_uint8x16 pairs, unused;
     cv::v_zip(packed, cv::v_rotate_right<8>(packed), pairs, unused);
     cv::v_store(vu, pairs);
@@ -178,21 +213,22 @@ void nv21RowToRgba(const unsigned char* yRow, const unsigned char* vuRow, unsign
   // max(-q, 0) (both at most 226, one of them 0), it is applied to Y by a
   // saturating byte add and a saturating byte subtract, which clamp exactly
   // as the formula does. 16 pixels use 8 V, U pairs.
-  const cv::v_uint16x8 lowByte = cv::v_setall_u16(0x00FF);
+  const cv::v_uint16x8 lowByte = cv::v_setall_u16(kLowByte);
   const cv::v_int16x8 zero = cv::v_setzero_s16();
-  const cv::v_uint8x16 alpha = cv::v_setall_u8(255);
+  const cv::v_uint8x16 alpha = cv::v_setall_u8(kOpaque);
   for (unsigned int n = width / kGroup; n > 0;
        --n, yRow += kGroup, vuRow += kGroup, rgba += 4 * kGroup) {
     const cv::v_uint16x8 vu16 = cv::v_reinterpret_as_u16(cv::v_load(vuRow));
     const cv::v_int16x8 v = cv::v_reinterpret_as_s16(vu16 & lowByte);
-    const cv::v_int16x8 u = cv::v_reinterpret_as_s16(cv::v_shr<8>(vu16));
-    const cv::v_int16x8 rq = cv::v_shr<6>(cv::v_add_wrap(cv::v_mul_wrap(v, cv::v_setall_s16(kRv)),
-                                                         cv::v_setall_s16(kRBias)));
-    const cv::v_int16x8 gq = cv::v_shr<6>(cv::v_add_wrap(
-        cv::v_add_wrap(cv::v_mul_wrap(u, cv::v_setall_s16(-kGu)), cv::v_mul_wrap(v, cv::v_setall_s16(-kGv))),
-        cv::v_setall_s16(kGBias)));
-    const cv::v_int16x8 bq = cv::v_shr<6>(cv::v_add_wrap(cv::v_mul_wrap(u, cv::v_setall_s16(kBu)),
-                                                         cv::v_setall_s16(kBBias)));
+    const cv::v_int16x8 u = cv::v_reinterpret_as_s16(cv::v_shr<kByteBits>(vu16));
+    const cv::v_int16x8 rq = cv::v_shr<kRgbBits>(
+        cv::v_add_wrap(cv::v_mul_wrap(v, cv::v_setall_s16(kRv)), cv::v_setall_s16(kRBias)));
+    const cv::v_int16x8 gq = cv::v_shr<kRgbBits>(
+        cv::v_add_wrap(cv::v_add_wrap(cv::v_mul_wrap(u, cv::v_setall_s16(-kGu)),
+                                      cv::v_mul_wrap(v, cv::v_setall_s16(-kGv))),
+                       cv::v_setall_s16(kGBias)));
+    const cv::v_int16x8 bq = cv::v_shr<kRgbBits>(
+        cv::v_add_wrap(cv::v_mul_wrap(u, cv::v_setall_s16(kBu)), cv::v_setall_s16(kBBias)));
     // Per pair, then per pixel: [R0..R7 G0..G7] -> R0 R0 .. R7 R7, G0 G0 .. G7 G7.
     cv::v_uint8x16 rUp, gUp, rDown, gDown, bUp, bDown;
     const cv::v_uint8x16 rgUp = cv::v_pack_u(rq, gq);

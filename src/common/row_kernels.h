@@ -7,6 +7,9 @@
 
 namespace mirk {
 
+// The V and U of every grey pixel: a colour difference of 0, offset by 128.
+constexpr unsigned char kChromaOffset = 128;
+
 // B, G, R bytes to grey: (29*B + 150*G + 77*R + 128) >> 8. Reads 3*width
 // bytes, writes width bytes.
 void bgrRowToGray(const unsigned char* src, unsigned int width, unsigned char* gray);

@@ -1,6 +1,8 @@
 // The camera-frame entry points through the public header: the conversions
 // against the per-pixel formulas, the YUV resize against cv::resize, the
 // worker threads, and calls from several threads at once.
+#include <mirk.h>
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <mirk.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 

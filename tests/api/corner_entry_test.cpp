@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "support/stderr_capture.h"
 #include "support/fresh_library.h"
 #include "support/guarded_buffer.h"
+#include "support/stderr_capture.h"
 #include "support/synthetic_page.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
 
-#include "support/stderr_capture.h"
 #include "support/fresh_library.h"
 #include "support/guarded_buffer.h"
+#include "support/stderr_capture.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
 #include <mirk.h>
 
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/stderr_capture.h"
 

@@ -1,11 +1,11 @@
 #include "common/box_mean.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/guarded_buffer.h"
 
