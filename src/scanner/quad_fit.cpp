@@ -45,25 +45,6 @@ cv::Vec4f fitSideLine(const std::vector<cv::Point2f>& points) {
 
 }  // namespace
 
-bool isOutside(const cv::Point2f& p, const cv::Point2f& lo, const cv::Point2f& hi) {
-  return p.x < lo.x || p.y < lo.y || p.x > hi.x || p.y > hi.y;
-}
-
-void intersectLines(const cv::Point2f& a, const cv::Point2f& b, const cv::Point2f& c,
-                    const cv::Point2f& d, cv::Point2f& result) {
-  const float dx12 = a.x - b.x, dy12 = a.y - b.y;
-  const float dx34 = c.x - d.x, dy34 = c.y - d.y;
-  const float den = dx12 * dy34 - dy12 * dx34;
-  if (den == 0.0f) {
-    result = cv::Point2f(-1.0f, -1.0f);
-    return;
-  }
-  const float c1 = a.x * b.y - a.y * b.x;
-  const float c2 = c.x * d.y - c.y * d.x;
-  result.x = (c1 * dx34 - dx12 * c2) / den;
-  result.y = (c1 * dy34 - dy12 * c2) / den;
-}
-
 cv::Point2f lerpPoint(const cv::Point2f& a, const cv::Point2f& b, float t) {
   const float u = 1.0f - t;
   return cv::Point2f(u * a.x + t * b.x, u * a.y + t * b.y);

@@ -1,6 +1,7 @@
 #include "scanner/rectify.h"
 
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -91,8 +92,7 @@ cv::Size rectifiedSize(int cols, int rows, float wMax, float hMax, float r) {
                   truncateToInt(static_cast<float>(hi) * k));
 }
 
-void rectifyDocument(const cv::Mat& image, const std::vector<cv::Point2f>& corners,
-                     cv::Mat& result) {
+void rectifyDocument(const cv::Mat& image, const CornerList& corners, cv::Mat& result) {
   const int cols = image.cols;
   const int rows = image.rows;
   const float r = static_cast<float>(

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include <opencv2/core.hpp>
+
+#include "scanner/geometry.h"
 
 namespace mirk {
 
@@ -23,7 +23,6 @@ cv::Size rectifiedSize(int cols, int rows, float wMax, float hMax, float r);
 // Warps the quadrilateral corners (TL, TR, BR, BL) of a CV_8UC3 image onto an
 // upright rectangle whose size follows the estimated aspect ratio and never
 // exceeds the image. A zero-area size gives a result of the image's size.
-void rectifyDocument(const cv::Mat& image, const std::vector<cv::Point2f>& corners,
-                     cv::Mat& result);
+void rectifyDocument(const cv::Mat& image, const CornerList& corners, cv::Mat& result);
 
 }  // namespace mirk
