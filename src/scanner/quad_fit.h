@@ -17,8 +17,9 @@ enum SideMode : int { kSideTop = 0, kSideRight = 1, kSideBottom = 2, kSideLeft =
 // Upper bound on the positions one walk examines, whatever its length.
 constexpr int kMaxWalkPositions = 4096;
 
-// (1 - t) * a + t * b, each product rounded before the sum: exact at t = 0, 1.
-cv::Point2f lerpPoint(const cv::Point2f& a, const cv::Point2f& b, float t);
+// (1 - t) * from + t * to, each product rounded before the sum: exact at
+// t = 0 and t = 1.
+cv::Point2f lerpPoint(const cv::Point2f& from, const cv::Point2f& to, float t);
 
 // Rewrites four points as TL, TR, BR, BL: the two leftmost points (first of
 // equal x wins) give TL (the upper one; on equal y the second leftmost) and
