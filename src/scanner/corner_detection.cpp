@@ -6,9 +6,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/fast_area_resize.h"
+#include "common/float_convert.h"
 #include "common/row_kernels.h"
 #include "scanner/corner_repair.h"
-#include "common/float_convert.h"
+#include "scanner/quad_fit.h"
 
 namespace mirk {
 

@@ -2,7 +2,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "scanner/quad_fit.h"
+#include "scanner/geometry.h"
 
 namespace mirk {
 

@@ -5,10 +5,10 @@
 // caller's pixels are read directly: making the B, G, R copy of a 12-megapixel
 // frame (36 MB, fresh pages on every call) would cost more than the whole
 // rest of the detection.
+#include "common/float_convert.h"
 #include "mirk.h"
 #include "scanner/corner_detection.h"
 #include "scanner/entry_frame.h"
-#include "common/float_convert.h"
 
 int vellumCraft_yneFhnu7Qx(const unsigned char* input, unsigned int width, unsigned int height,
                            unsigned int stride, unsigned int& x0, unsigned int& y0,

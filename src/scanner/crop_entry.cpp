@@ -1,8 +1,7 @@
 // Crop entry point: cut the document out and straighten it.
-#include <vector>
-
 #include "mirk.h"
 #include "scanner/entry_frame.h"
+#include "scanner/geometry.h"
 #include "scanner/rectify.h"
 
 int vellumCraft_G6v4qdpugR(const unsigned char* input, unsigned int width, unsigned int height,
@@ -17,7 +16,7 @@ int vellumCraft_G6v4qdpugR(const unsigned char* input, unsigned int width, unsig
   const cv::Mat colour = toWorkingColour(source);
 
   // Each corner value becomes the nearest float.
-  const std::vector<cv::Point2f> corners = {
+  const CornerList corners = {
       {static_cast<float>(x0), static_cast<float>(y0)},
       {static_cast<float>(x1), static_cast<float>(y1)},
       {static_cast<float>(x2), static_cast<float>(y2)},

@@ -17,24 +17,28 @@ constexpr float kWindowHalf = 10.0f;          // window of +-10 pixels around a 
 constexpr float kStepLength = 10.0f;          // pixels per step toward the opposite side
 constexpr double kFitAccuracy = 0.01f;        // reps and aeps: the float 0.01 widened
 
-bool isFinite(const cv::Point2f& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// A side line (vx, vy, x0, y0) as its crossings with x = 0 and x = W1.
-void horizontalBorderPoints(const cv::Vec4f& line, float w1, cv::Point2f& first,
-                            cv::Point2f& second) {
-  const float vx = line[0], vy = line[1], x0 = line[2], y0 = line[3];
-  const float k = vy / vx;
-  first = cv::Point2f(0.0f, y0 + k * (0.0f - x0));
-  second = cv::Point2f(w1, y0 + k * (w1 - x0));
+bool isFinite(const cv::Point2f& point) {
+  return std::isfinite(point.x) && std::isfinite(point.y);
 }
 
-// A side line (vx, vy, x0, y0) as its crossings with y = 0 and y = H1.
-void verticalBorderPoints(const cv::Vec4f& line, float h1, cv::Point2f& first,
-                          cv::Point2f& second) {
-  const float vx = line[0], vy = line[1], x0 = line[2], y0 = line[3];
-  const float k = vx / vy;
-  first = cv::Point2f(x0 + k * (0.0f - y0), 0.0f);
-  second = cv::Point2f(x0 + k * (h1 - y0), h1);
+// A side line (vx, vy, x0, y0) as its crossings with x = 0 and x = lastColumn.
+void horizontalBorderPoints(const cv::Vec4f& line, float lastColumn, cv::Point2f& atLeft,
+                            cv::Point2f& atRight) {
+  const float directionX = line[0], directionY = line[1];
+  const float throughX = line[2], throughY = line[3];
+  const float slope = directionY / directionX;
+  atLeft = cv::Point2f(0.0f, throughY + slope * (0.0f - throughX));
+  atRight = cv::Point2f(lastColumn, throughY + slope * (lastColumn - throughX));
+}
+
+// A side line (vx, vy, x0, y0) as its crossings with y = 0 and y = lastRow.
+void verticalBorderPoints(const cv::Vec4f& line, float lastRow, cv::Point2f& atTop,
+                          cv::Point2f& atBottom) {
+  const float directionX = line[0], directionY = line[1];
+  const float throughX = line[2], throughY = line[3];
+  const float slope = directionX / directionY;
+  atTop = cv::Point2f(throughX + slope * (0.0f - throughY), 0.0f);
+  atBottom = cv::Point2f(throughX + slope * (lastRow - throughY), lastRow);
 }
 
 cv::Vec4f fitSideLine(const std::vector<cv::Point2f>& points) {
@@ -45,71 +49,62 @@ cv::Vec4f fitSideLine(const std::vector<cv::Point2f>& points) {
 
 }  // namespace
 
-bool isOutside(const cv::Point2f& p, const cv::Point2f& lo, const cv::Point2f& hi) {
-  return p.x < lo.x || p.y < lo.y || p.x > hi.x || p.y > hi.y;
-}
-
-void intersectLines(const cv::Point2f& a, const cv::Point2f& b, const cv::Point2f& c,
-                    const cv::Point2f& d, cv::Point2f& result) {
-  const float dx12 = a.x - b.x, dy12 = a.y - b.y;
-  const float dx34 = c.x - d.x, dy34 = c.y - d.y;
-  const float den = dx12 * dy34 - dy12 * dx34;
-  if (den == 0.0f) {
-    result = cv::Point2f(-1.0f, -1.0f);
-    return;
-  }
-  const float c1 = a.x * b.y - a.y * b.x;
-  const float c2 = c.x * d.y - c.y * d.x;
-  result.x = (c1 * dx34 - dx12 * c2) / den;
-  result.y = (c1 * dy34 - dy12 * c2) / den;
-}
-
-cv::Point2f lerpPoint(const cv::Point2f& a, const cv::Point2f& b, float t) {
-  const float u = 1.0f - t;
-  return cv::Point2f(u * a.x + t * b.x, u * a.y + t * b.y);
+cv::Point2f lerpPoint(const cv::Point2f& from, const cv::Point2f& to, float t) {
+  const float fromWeight = 1.0f - t;
+  return cv::Point2f(fromWeight * from.x + t * to.x, fromWeight * from.y + t * to.y);
 }
 
 void orderCorners(std::vector<cv::Point2f>& points) {
   CV_Assert(points.size() == 4);
   // Leftmost, then second leftmost; a later index wins only on a strictly
   // smaller x.
-  int i1 = 0;
-  float minX = 1e12f;
+  int leftmost = 0;
+  float smallestX = 1e12f;
   for (int i = 0; i < 4; ++i) {
-    if (points[i].x < minX) {
-      minX = points[i].x;
-      i1 = i;
+    if (points[i].x < smallestX) {
+      smallestX = points[i].x;
+      leftmost = i;
     }
   }
-  int i2 = 1;
-  minX = 1e12f;
+  int secondLeftmost = 1;
+  smallestX = 1e12f;
   for (int i = 0; i < 4; ++i) {
-    if (i != i1 && points[i].x < minX) {
-      minX = points[i].x;
-      i2 = i;
+    if (i != leftmost && points[i].x < smallestX) {
+      smallestX = points[i].x;
+      secondLeftmost = i;
     }
   }
-  int j = 0;
-  while (j < 4 && (j == i1 || j == i2)) ++j;
-  if (j == 4) j = 0;
-  int k = 3;
-  while (k >= 0 && (k == i1 || k == i2 || k == j)) --k;
-  if (k < 0) k = 1;
+  // The other two: the lowest remaining index, then the highest.
+  int firstRight = 0;
+  while (firstRight < 4 && (firstRight == leftmost || firstRight == secondLeftmost)) {
+    ++firstRight;
+  }
+  if (firstRight == 4) firstRight = 0;
+  int secondRight = 3;
+  while (secondRight >= 0 &&
+         (secondRight == leftmost || secondRight == secondLeftmost || secondRight == firstRight)) {
+    --secondRight;
+  }
+  if (secondRight < 0) secondRight = 1;
 
-  const cv::Point2f tl = points[i1].y < points[i2].y ? points[i1] : points[i2];
-  const cv::Point2f bl = points[i1].y < points[i2].y ? points[i2] : points[i1];
-  const cv::Point2f tr = points[j].y < points[k].y ? points[j] : points[k];
-  const cv::Point2f br = points[j].y < points[k].y ? points[k] : points[j];
+  const cv::Point2f& left1 = points[leftmost];
+  const cv::Point2f& left2 = points[secondLeftmost];
+  const cv::Point2f& right1 = points[firstRight];
+  const cv::Point2f& right2 = points[secondRight];
+  const cv::Point2f topLeft = left1.y < left2.y ? left1 : left2;
+  const cv::Point2f bottomLeft = left1.y < left2.y ? left2 : left1;
+  const cv::Point2f topRight = right1.y < right2.y ? right1 : right2;
+  const cv::Point2f bottomRight = right1.y < right2.y ? right2 : right1;
   points.clear();
-  points.push_back(tl);
-  points.push_back(tr);
-  points.push_back(br);
-  points.push_back(bl);
+  points.push_back(topLeft);
+  points.push_back(topRight);
+  points.push_back(bottomRight);
+  points.push_back(bottomLeft);
 }
 
 void walkSide(const ContourList& contours, int index, const std::vector<cv::Point2f>& box,
               int mode, std::vector<cv::Point2f>& side) {
-  // Box indices of the walked side P1 -> P2 and of the opposite side P3 -> P4.
+  // Box indices of the walked side and of the opposite side, start to end.
   static constexpr int kEnds[4][4] = {
       {0, 1, 3, 2},  // top: TL -> TR, toward BL -> BR
       {1, 2, 0, 3},  // right: TR -> BR, toward TL -> BL
@@ -118,49 +113,51 @@ void walkSide(const ContourList& contours, int index, const std::vector<cv::Poin
   };
   CV_Assert(mode >= 0 && mode < 4 && box.size() == 4);
   const std::vector<cv::Point>& contour = contours[static_cast<size_t>(index)];
-  const cv::Point2f& p1 = box[kEnds[mode][0]];
-  const cv::Point2f& p2 = box[kEnds[mode][1]];
-  const cv::Point2f& p3 = box[kEnds[mode][2]];
-  const cv::Point2f& p4 = box[kEnds[mode][3]];
+  const cv::Point2f& sideStart = box[kEnds[mode][0]];
+  const cv::Point2f& sideEnd = box[kEnds[mode][1]];
+  const cv::Point2f& oppositeStart = box[kEnds[mode][2]];
+  const cv::Point2f& oppositeEnd = box[kEnds[mode][3]];
   const bool watchesY = mode == kSideTop || mode == kSideBottom;
 
-  for (int i = 0; i < 16; ++i) {
-    const float t = static_cast<float>(i) * kSampleFactor;
-    const cv::Point2f a = lerpPoint(p1, p2, t);
-    const cv::Point2f b = lerpPoint(p3, p4, t);
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float length = std::sqrt(dy * dy + dx * dx);  // (a - b)^2 == (b - a)^2 exactly
+  for (int sample = 0; sample < 16; ++sample) {
+    const float t = static_cast<float>(sample) * kSampleFactor;
+    const cv::Point2f start = lerpPoint(sideStart, sideEnd, t);
+    const cv::Point2f target = lerpPoint(oppositeStart, oppositeEnd, t);
+    const float towardX = target.x - start.x, towardY = target.y - start.y;
+    // (start - target)^2 == (target - start)^2 exactly.
+    const float length = std::sqrt(towardY * towardY + towardX * towardX);
     const float step = kStepLength / std::fabs(length);
-    const cv::Point2f limit(a.x + dx * kWalkReach, a.y + dy * kWalkReach);
+    const cv::Point2f limit(start.x + towardX * kWalkReach, start.y + towardY * kWalkReach);
 
     const int positions = walkPositionBound(length);
-    cv::Point2f g = a;
-    for (int position = 0; position < positions; ++position) {
-      const float loX = g.x - kWindowHalf, hiX = g.x + kWindowHalf;
-      const float loY = g.y - kWindowHalf, hiY = g.y + kWindowHalf;
+    cv::Point2f position = start;
+    for (int examined = 0; examined < positions; ++examined) {
+      const float windowLeft = position.x - kWindowHalf, windowRight = position.x + kWindowHalf;
+      const float windowTop = position.y - kWindowHalf, windowBottom = position.y + kWindowHalf;
       int found = 0;
-      for (const cv::Point& q : contour) {
-        const float qx = static_cast<float>(q.x), qy = static_cast<float>(q.y);
-        if (loX <= qx && qx <= hiX && loY <= qy && qy <= hiY) {
-          side.emplace_back(qx, qy);
+      for (const cv::Point& contourPoint : contour) {
+        const float x = static_cast<float>(contourPoint.x);
+        const float y = static_cast<float>(contourPoint.y);
+        if (windowLeft <= x && x <= windowRight && windowTop <= y && y <= windowBottom) {
+          side.emplace_back(x, y);
           ++found;
         }
       }
-      const float watchedBefore = watchesY ? g.y : g.x;
-      g.x = g.x + step * dx;
-      g.y = g.y + step * dy;
+      const float watchedBefore = watchesY ? position.y : position.x;
+      position.x = position.x + step * towardX;
+      position.y = position.y + step * towardY;
       if (found > 0) break;
       bool passed = false;
       switch (mode) {
-        case kSideTop: passed = g.y > limit.y; break;
-        case kSideRight: passed = g.x < limit.x; break;
-        case kSideBottom: passed = g.y < limit.y; break;
-        default: passed = g.x > limit.x; break;
+        case kSideTop: passed = position.y > limit.y; break;
+        case kSideRight: passed = position.x < limit.x; break;
+        case kSideBottom: passed = position.y < limit.y; break;
+        default: passed = position.x > limit.x; break;
       }
       if (passed) break;
       // A zero-length segment gives NaN positions, a sideways one (or a
       // step lost to rounding) never reaches its limit.
-      const float watchedAfter = watchesY ? g.y : g.x;
+      const float watchedAfter = watchesY ? position.y : position.x;
       if (watchedAfter == watchedBefore || std::isnan(watchedAfter)) break;
     }
   }
@@ -200,34 +197,39 @@ int fitQuadrilateral(const ContourList& contours, int index, CornerList& corners
   const cv::Vec4f leftLine = fitSideLine(left);
   const cv::Vec4f rightLine = fitSideLine(right);
 
-  const float w1 = static_cast<float>(image.cols - 1);
-  const float h1 = static_cast<float>(image.rows - 1);
-  cv::Point2f top1, top2, bottom1, bottom2, left1, left2, right1, right2;
-  horizontalBorderPoints(topLine, w1, top1, top2);
-  horizontalBorderPoints(bottomLine, w1, bottom1, bottom2);
-  verticalBorderPoints(leftLine, h1, left1, left2);
-  verticalBorderPoints(rightLine, h1, right1, right2);
+  const float lastColumn = static_cast<float>(image.cols - 1);
+  const float lastRow = static_cast<float>(image.rows - 1);
+  cv::Point2f topAtLeft, topAtRight, bottomAtLeft, bottomAtRight;
+  cv::Point2f leftAtTop, leftAtBottom, rightAtTop, rightAtBottom;
+  horizontalBorderPoints(topLine, lastColumn, topAtLeft, topAtRight);
+  horizontalBorderPoints(bottomLine, lastColumn, bottomAtLeft, bottomAtRight);
+  verticalBorderPoints(leftLine, lastRow, leftAtTop, leftAtBottom);
+  verticalBorderPoints(rightLine, lastRow, rightAtTop, rightAtBottom);
   // A degenerate line (vertical top, horizontal left, ...) has an infinite
   // slope; its border points and corners would be infinite or NaN.
-  for (const cv::Point2f& p : {top1, top2, bottom1, bottom2, left1, left2, right1, right2}) {
-    if (!isFinite(p)) return 0;
+  for (const cv::Point2f& point : {topAtLeft, topAtRight, bottomAtLeft, bottomAtRight, leftAtTop,
+                                   leftAtBottom, rightAtTop, rightAtBottom}) {
+    if (!isFinite(point)) return 0;
   }
 
-  cv::Point2f tl, tr, br, bl;
-  intersectLines(left1, left2, top1, top2, tl);
-  intersectLines(top1, top2, right1, right2, tr);
-  intersectLines(right1, right2, bottom1, bottom2, br);
-  intersectLines(bottom1, bottom2, left1, left2, bl);
-  if (!isFinite(tl) || !isFinite(tr) || !isFinite(br) || !isFinite(bl)) return 0;
-  corners.push_back(tl);
-  corners.push_back(tr);
-  corners.push_back(br);
-  corners.push_back(bl);
+  cv::Point2f topLeft, topRight, bottomRight, bottomLeft;
+  intersectLines(leftAtTop, leftAtBottom, topAtLeft, topAtRight, topLeft);
+  intersectLines(topAtLeft, topAtRight, rightAtTop, rightAtBottom, topRight);
+  intersectLines(rightAtTop, rightAtBottom, bottomAtLeft, bottomAtRight, bottomRight);
+  intersectLines(bottomAtLeft, bottomAtRight, leftAtTop, leftAtBottom, bottomLeft);
+  if (!isFinite(topLeft) || !isFinite(topRight) || !isFinite(bottomRight) ||
+      !isFinite(bottomLeft)) {
+    return 0;
+  }
+  corners.push_back(topLeft);
+  corners.push_back(topRight);
+  corners.push_back(bottomRight);
+  corners.push_back(bottomLeft);
 
-  const cv::Point2f lo(0.0f, 0.0f), hi(w1, h1);
+  const cv::Point2f lower(0.0f, 0.0f), upper(lastColumn, lastRow);
   int result = 1;
   for (const cv::Point2f& corner : corners) {
-    if (isOutside(corner, lo, hi)) result = 0;
+    if (isOutside(corner, lower, upper)) result = 0;
   }
   return result;
 }

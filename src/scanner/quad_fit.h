@@ -4,10 +4,11 @@
 
 #include <opencv2/core.hpp>
 
+#include "scanner/geometry.h"
+
 namespace mirk {
 
-// Four corners in the order top-left, top-right, bottom-right, bottom-left.
-using CornerList = std::vector<cv::Point2f>;
+// Contours as cv::findContours gives them; the fit takes one by its index.
 using ContourList = std::vector<std::vector<cv::Point>>;
 
 // Modes of walkSide: which side of the ordered box is walked.
@@ -16,18 +17,9 @@ enum SideMode : int { kSideTop = 0, kSideRight = 1, kSideBottom = 2, kSideLeft =
 // Upper bound on the positions one walk examines, whatever its length.
 constexpr int kMaxWalkPositions = 4096;
 
-// True when p lies outside the closed rectangle lo..hi. The tests are strict,
-// so the border counts as inside, and so does a NaN coordinate.
-bool isOutside(const cv::Point2f& p, const cv::Point2f& lo, const cv::Point2f& hi);
-
-// Intersection of the line through a, b with the line through c, d, or
-// (-1, -1) when the determinant is exactly 0 (parallel lines, or two equal
-// points on one line).
-void intersectLines(const cv::Point2f& a, const cv::Point2f& b, const cv::Point2f& c,
-                    const cv::Point2f& d, cv::Point2f& result);
-
-// (1 - t) * a + t * b, each product rounded before the sum: exact at t = 0, 1.
-cv::Point2f lerpPoint(const cv::Point2f& a, const cv::Point2f& b, float t);
+// (1 - t) * from + t * to, each product rounded before the sum: exact at
+// t = 0 and t = 1.
+cv::Point2f lerpPoint(const cv::Point2f& from, const cv::Point2f& to, float t);
 
 // Rewrites four points as TL, TR, BR, BL: the two leftmost points (first of
 // equal x wins) give TL (the upper one; on equal y the second leftmost) and

@@ -1,6 +1,7 @@
 #include <mirk.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -8,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/stderr_capture.h"
 #include "support/fresh_library.h"
 #include "support/guarded_buffer.h"
+#include "support/pinhole_view.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -130,6 +132,85 @@ TEST(CropEntry, StrideZeroMeansPackedRows) {
   EXPECT_EQ(a.w, b.w);
   EXPECT_EQ(a.h, b.h);
   EXPECT_EQ(packed, zero);
+}
+
+constexpr int kGridColumns = 6, kGridRows = 4;
+
+// R, G, B of one grid cell: no two cells and no two channels of a cell alike.
+std::array<uint8_t, 3> cellColour(int column, int row) {
+  return {static_cast<uint8_t>(20 + 40 * column), static_cast<uint8_t>(50 + 60 * row),
+          static_cast<uint8_t>((column + row) % 2 ? 235 : 5)};
+}
+
+// A packed RGBA image of the grid on the rectangle of `view`, on grey.
+std::vector<uint8_t> drawGrid(const mirk::test::PinholeView& view, unsigned width,
+                              unsigned height) {
+  std::vector<uint8_t> image(size_t{4} * width * height, 128);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      uint8_t* p = &image[(size_t{y} * width + x) * 4];
+      p[3] = 255;
+      const cv::Point2d uv = view.unproject(cv::Point2d(x, y));
+      if (!(uv.x >= 0 && uv.x < 1 && uv.y >= 0 && uv.y < 1)) continue;
+      const auto colour = cellColour(static_cast<int>(uv.x * kGridColumns),
+                                     static_cast<int>(uv.y * kGridRows));
+      std::copy(colour.begin(), colour.end(), p);
+    }
+  }
+  return image;
+}
+
+// A grid on a rectangle turned in front of the scanner's camera comes back
+// upright at the rectangle's own ratio. The corners are the projected ones,
+// rounded to whole pixels as the wire form takes them; that and the whole
+// output size move the ratio by less than 0.5 %, while a focal length of 2000
+// moves it by 13 % or more.
+TEST(CropEntry, StraightensAGridSeenInPerspective) {
+  constexpr double kRatioTolerance = 0.01;
+  const struct Case {
+    const char* name;
+    unsigned width, height;
+    mirk::test::RectanglePose pose;
+  } cases[] = {
+      {"A4 landscape", 1200, 900, {297, 210, 35, 25, 8, {0, 0, 420}}},
+      {"A4 portrait, off centre", 1200, 900, {210, 297, -30, 35, -10, {30, -15, 480}}},
+      {"letter, pitch only", 1000, 1000, {216, 279, 45, 0, 0, {0, 0, 420}}},
+  };
+  for (const Case& c : cases) {
+    const mirk::test::PinholeView view(c.pose, cv::Size(c.width, c.height));
+    const auto input = drawGrid(view, c.width, c.height);
+    std::array<unsigned, 8> corners;
+    const auto projected = view.corners();
+    for (size_t i = 0; i < 4; ++i) {
+      ASSERT_TRUE(projected[i].inside(cv::Rect(0, 0, c.width, c.height))) << c.name;
+      corners[2 * i] = static_cast<unsigned>(std::lround(projected[i].x));
+      corners[2 * i + 1] = static_cast<unsigned>(std::lround(projected[i].y));
+    }
+    std::vector<uint8_t> output(input.size(), kUntouched);
+    const Crop r = crop(input.data(), c.width, c.height, 0, corners, output.data(), 0);
+    ASSERT_GT(r.w * r.h, 0u) << c.name;
+
+    const double expected = c.pose.width / c.pose.height;
+    EXPECT_NEAR(static_cast<double>(r.w) / r.h / expected, 1.0, kRatioTolerance)
+        << c.name << ": " << r.w << " x " << r.h << ", expected ratio " << expected;
+    // Each cell at a quarter of its size in from each of its edges.
+    for (int row = 0; row < kGridRows; ++row) {
+      for (int column = 0; column < kGridColumns; ++column) {
+        const auto colour = cellColour(column, row);
+        for (const double fx : {0.25, 0.75}) {
+          for (const double fy : {0.25, 0.75}) {
+            const unsigned x = static_cast<unsigned>((column + fx) * r.w / kGridColumns);
+            const unsigned y = static_cast<unsigned>((row + fy) * r.h / kGridRows);
+            const uint8_t* p = &output[(size_t{y} * c.width + x) * 4];
+            ASSERT_EQ(int{p[0]}, colour[0]) << c.name << ": R at " << x << ", " << y;
+            ASSERT_EQ(int{p[1]}, colour[1]) << c.name << ": G at " << x << ", " << y;
+            ASSERT_EQ(int{p[2]}, colour[2]) << c.name << ": B at " << x << ", " << y;
+            ASSERT_EQ(int{p[3]}, 255) << c.name << ": alpha at " << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(CropEntry, CornersOutsideTheImageGiveBlackWithOpaqueAlpha) {

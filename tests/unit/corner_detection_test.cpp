@@ -10,6 +10,7 @@
 #include "common/float_convert.h"
 #include "common/row_kernels.h"
 #include "scanner/corner_repair.h"
+#include "scanner/quad_fit.h"
 #include "support/synthetic_page.h"
 
 namespace mirk {

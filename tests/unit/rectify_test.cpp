@@ -1,10 +1,14 @@
 #include "scanner/rectify.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
+
+#include "support/pinhole_view.h"
 
 namespace mirk {
 namespace {
@@ -38,6 +42,41 @@ TEST(EstimateAspectRatio, AxisAlignedRectangleGivesItsRatio) {
   const cv::Point2f corners[] = {{100, 50}, {700, 50}, {700, 550}, {100, 550}};
   const double r = estimateAspectRatio(corners, 1000.0, 1000.0);
   EXPECT_EQ(r, static_cast<double>(1.2f));
+}
+
+struct PoseCase {
+  const char* name;
+  cv::Size image;
+  test::RectanglePose pose;
+};
+
+// Tilts of 25 to 45 degrees, where the focal length decides the ratio: with
+// a focal length of 2000 these poses come out 8 % to 120 % off.
+const PoseCase kTurnedRectangles[] = {
+    {"A4 landscape, centred", {1000, 750}, {297, 210, 35, 25, 8, {0, 0, 700}}},
+    {"A4 portrait, off centre", {1000, 750}, {210, 297, -30, 35, -10, {40, -20, 800}}},
+    {"wide card, wide image", {1280, 720}, {400, 250, 40, -30, 12, {-30, 30, 900}}},
+    {"square, small image", {640, 480}, {150, 150, -25, -35, 5, {0, 0, 450}}},
+    {"letter, pitch only", {1000, 1000}, {216, 279, 45, 0, 0, {0, 0, 650}}},
+    {"yaw and roll only", {1000, 1000}, {300, 200, 0, 40, 15, {0, 0, 700}}},
+    {"far off centre, large image", {1600, 1200}, {297, 210, 30, 30, -20, {80, 60, 600}}},
+};
+
+// The corners are exact projections rounded to float, which moves the ratio
+// by less than 1e-6; a principal point half a pixel off moves it by 5e-5 or
+// more in every pose.
+TEST(EstimateAspectRatio, RecoversTheRatioOfATurnedRectangle) {
+  constexpr double kRelativeTolerance = 1e-5;
+  for (const PoseCase& c : kTurnedRectangles) {
+    const test::PinholeView view(c.pose, c.image);
+    const std::array<cv::Point2d, 4> projected = view.corners();
+    cv::Point2f corners[4];
+    std::copy(projected.begin(), projected.end(), corners);
+    const double expected = c.pose.width / c.pose.height;
+    const double r = estimateAspectRatio(corners, c.image.width, c.image.height);
+    EXPECT_NEAR(r / expected, 1.0, kRelativeTolerance)
+        << c.name << ": ratio " << r << ", expected " << expected;
+  }
 }
 
 TEST(EstimateAspectRatio, TopLeftOnBottomLeftGivesZero) {
