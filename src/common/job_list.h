@@ -48,7 +48,7 @@ class RowJob {
 
   // Fixed during a run.
   int32_t total;   // the indices are 0 to total - 1
-  int32_t window;  // an index is handed out only while below completed + window; at most kMaxWindow
+  int32_t window;  // an index is handed out only while below completed + window; 1 to 32
   RowJob* upstream = nullptr;    // not owned
   RowJob* downstream = nullptr;  // not owned
   int32_t lag = 0;  // how far, in this job's indices, the upstream must be ahead
