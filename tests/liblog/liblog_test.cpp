@@ -3,7 +3,7 @@
 // "<tag> <priority letter> MM-DD hh:mm:ss <pid> <tid> <text>\n".
 #include <unistd.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,18 +24,39 @@ constexpr char kFatalLetter = 'F';  // 7
 constexpr char kHeader[] =
     " [0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} +[0-9]+ +[0-9]+ ";
 
+struct Record {
+  std::string tag;
+  char letter = 0;
+  int pid = 0;
+  std::string text;
+};
+
+// Splits `logged`, which must be one record, into its fields.
+bool parseRecord(const std::string& logged, Record& record) {
+  char tag[64];
+  int month, day, hour, minute, second, end = -1;
+  unsigned long tid;
+  if (std::sscanf(logged.c_str(), "%63s %c %2d-%2d %2d:%2d:%2d %d %lu%n", tag, &record.letter,
+                  &month, &day, &hour, &minute, &second, &record.pid, &tid, &end) != 9 ||
+      end < 0 || logged.size() < static_cast<size_t>(end) + 2 || logged[end] != ' ' ||
+      logged.back() != '\n') {
+    return false;
+  }
+  record.tag = tag;
+  record.text = logged.substr(static_cast<size_t>(end) + 1);
+  record.text.pop_back();  // liblog's own newline
+  return true;
+}
+
 TEST(Liblog, VersionLineKeepsPriorityTagAndText) {
   const std::string logged = test::captureStandardError([] { logVersionOnce(); });
-  std::smatch record;
-  ASSERT_TRUE(std::regex_match(logged, record,
-                               std::regex(R"(([^ ]+) (.) \d\d-\d\d \d\d:\d\d:\d\d +(\d+) +\d+ )"
-                                          R"(([\s\S]*)\n)")))
-      << "not one liblog record: \"" << logged << "\"";
-  EXPECT_EQ(record[1], "vellumcraft");
-  EXPECT_EQ(record[2], std::string(1, kErrorLetter));
-  EXPECT_EQ(record[3], std::to_string(getpid()));
-  // The text ends in the format's newline; liblog adds its own after it.
-  EXPECT_EQ(record[4], "mirk-2.7.0\n");
+  Record record;
+  ASSERT_TRUE(parseRecord(logged, record)) << "not a liblog record: \"" << logged << "\"";
+  EXPECT_EQ(record.tag, "vellumcraft");
+  EXPECT_EQ(record.letter, kErrorLetter);
+  EXPECT_EQ(record.pid, getpid());
+  // The format's newline is part of the text; liblog adds its own after it.
+  EXPECT_EQ(record.text, "mirk-2.7.0\n");
 }
 
 TEST(LiblogDeathTest, FatalLineKeepsPriorityTagAndText) {
