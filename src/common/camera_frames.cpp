@@ -12,6 +12,7 @@ namespace {
 // An index is handed out only while it is less than 8 beyond the finished
 // prefix.
 constexpr int32_t kRowWindow = 8;
+static_assert(kRowWindow <= RowJob::kMaxWindow);
 
 // A chroma row of V = U = kChromaOffset (grey) for a frame without chroma,
 // used a chunk of pixels at a time.

@@ -1,7 +1,10 @@
 #include "common/job_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
+
+#include <opencv2/core.hpp>
 
 #include "common/worker_pool.h"
 
@@ -24,6 +27,13 @@ void wakeWaiters(std::unique_lock<std::mutex>& lock, bool& wakeFlag,
 }
 
 }  // namespace
+
+static_assert(sizeof(RowJob::doneMask) * CHAR_BIT == RowJob::kMaxWindow,
+              "one doneMask bit per index of the window");
+
+RowJob::RowJob(int32_t total, int32_t window) : total(total), window(window) {
+  CV_Assert(1 <= window && window <= kMaxWindow);
+}
 
 ClaimResult claimIndex(RowJob& job) {
   std::unique_lock<std::mutex> lock(job.mutex, std::try_to_lock);
@@ -63,7 +73,8 @@ ClaimResult claimIndex(RowJob& job) {
 bool recordFinishedIndex(RowJob& job, uint32_t index) {
   std::lock_guard<std::mutex> lock(job.mutex);
   const uint32_t completed = job.completed.load(std::memory_order_relaxed);
-  // index - completed is below window (at most 32): the claim saw to it.
+  // index - completed is below window (at most 32, checked where the job
+  // was made): the claim saw to it.
   job.doneMask |= 1u << (index - completed);
   uint32_t count = 0;
   while ((job.doneMask & 1u) != 0) {
@@ -109,9 +120,16 @@ void scheduleJobs(JobList& list) {
       if (static_cast<int32_t>(result) >= 0) {
         const uint32_t index = static_cast<uint32_t>(result);
         job.run(index);
-        // The list's mutex only if some worker waits. One that begins to wait
-        // after this read fares as if it had taken the mutex after this
-        // worker: it waits for the next advance or the end of the list.
+        // The list's mutex only if some worker waits. Unlocked, the read
+        // misses only a worker that counts itself in after it, one that a
+        // read under the mutex would miss as well (it locks after this
+        // worker): it sleeps until the next advance or the end of the list.
+        // The end itself is never missed: doneFlag is set and waiterCount
+        // read under the mutex, and a worker tests doneFlag under it before
+        // counting itself in. Nor is the end kept from coming: this worker
+        // passes again before it may wait, and a pass ends in a wait only
+        // while an index is still running on another worker, whose record
+        // is followed by a pass of its own.
         if (recordFinishedIndex(job, index) && list.waiterCount.load() != 0) {
           std::unique_lock<std::mutex> lock(list.mutex);
           wakeWaiters(lock, list.wakeFlag, list.waiterCount, list.condition);

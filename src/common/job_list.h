@@ -24,7 +24,13 @@ constexpr size_t kCacheLine = 64;
 // by setting `upstream`, `downstream` and `lag` before a run.
 class RowJob {
  public:
-  RowJob(int32_t total, int32_t window) : total(total), window(window) {}
+  // The widest window: doneMask holds one bit per index beyond the prefix.
+  static constexpr int32_t kMaxWindow = 32;
+
+  // A window outside 1 to kMaxWindow is an OpenCV assertion failure: with 0
+  // no index is ever handed out, and beyond kMaxWindow a record would shift
+  // a bit past doneMask.
+  RowJob(int32_t total, int32_t window);
   virtual ~RowJob() = default;
   RowJob(const RowJob&) = delete;
   RowJob& operator=(const RowJob&) = delete;
@@ -42,7 +48,7 @@ class RowJob {
 
   // Fixed during a run.
   int32_t total;   // the indices are 0 to total - 1
-  int32_t window;  // an index is handed out only while below completed + window; at most 32
+  int32_t window;  // an index is handed out only while below completed + window; 1 to 32
   RowJob* upstream = nullptr;    // not owned
   RowJob* downstream = nullptr;  // not owned
   int32_t lag = 0;  // how far, in this job's indices, the upstream must be ahead

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <new>
 
-#if defined(__ANDROID__)
+// MIRK_LOG_ANDROID (the CMake option of that name) selects liblog.
+#if defined(MIRK_LOG_ANDROID)
 #include <android/log.h>
 #endif
 
 namespace mirk {
 
-#if defined(__ANDROID__)
+#if defined(MIRK_LOG_ANDROID)
 
 void logPrint(int priority, const char* tag, const char* format, ...) {
   va_list args;

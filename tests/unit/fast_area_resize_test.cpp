@@ -70,7 +70,8 @@ void expectSameImage(const cv::Mat& expected, const cv::Mat& actual, const std::
 enum class Path { k4x4, k2x2, kTwoThirds, kSource, kCallerCode };
 
 // Which pre-shrink serves which request, shown through the bytes: each
-// result equals the named composition of exact block means and area resizes.
+// result equals the named composition of exact block means and area resizes,
+// and resizing in place gives the same bytes.
 TEST(FastAreaResize, PathTable) {
   const struct {
     cv::Size src, target;
@@ -99,11 +100,17 @@ TEST(FastAreaResize, PathTable) {
       case Path::kSource:
       case Path::kCallerCode: expected = areaResize(src, c.target); break;
     }
+    const std::string what = std::to_string(c.src.width) + "x" + std::to_string(c.src.height) +
+                             " to " + std::to_string(c.target.width) + "x" +
+                             std::to_string(c.target.height);
     cv::Mat dst;
     fastAreaResize(src, dst, c.target, 0, 0, cv::INTER_AREA);
-    expectSameImage(expected, dst,
-                    std::to_string(c.src.width) + "x" + std::to_string(c.src.height) + " to " +
-                        std::to_string(c.target.width) + "x" + std::to_string(c.target.height));
+    expectSameImage(expected, dst, what);
+
+    // Source and destination one object: the same bytes.
+    cv::Mat image = src.clone();
+    fastAreaResize(image, image, c.target, 0, 0, cv::INTER_AREA);
+    expectSameImage(dst, image, what + " in place");
   }
 }
 

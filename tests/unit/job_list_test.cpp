@@ -147,7 +147,7 @@ TEST(JobList, ClaimRulesApplyInOrderWithWrapAroundAndSignedProducts) {
   };
   for (const ClaimCase& c : cases) {
     PlainJob job(c.total, c.window);
-    PlainJob up(c.upTotal, 8), down(c.downTotal, c.downWindow);
+    PlainJob up(c.upTotal, 8), down(c.downTotal, c.hasDownstream ? c.downWindow : 8);
     job.nextIndex = c.nextIndex;
     job.completed = c.completed;
     job.lag = c.lag;
@@ -164,6 +164,19 @@ TEST(JobList, ClaimRulesApplyInOrderWithWrapAroundAndSignedProducts) {
     EXPECT_EQ(static_cast<int32_t>(result), static_cast<int32_t>(c.expected)) << c.what;
     const bool claimed = static_cast<int32_t>(c.expected) >= 0;
     EXPECT_EQ(job.nextIndex.load(), c.nextIndex + (claimed ? 1 : 0)) << c.what;
+  }
+}
+
+TEST(JobListDeathTest, WindowOutsideOneToTheMaskWidthIsAnOpenCvError) {
+  for (int32_t window : {0, -1, RowJob::kMaxWindow + 1, INT32_MAX}) {
+    EXPECT_DEATH(PlainJob(10, window),
+                 "^F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed \\(1 <= window && "
+                 "window <= kMaxWindow\\)")
+        << "window " << window;
+  }
+  for (int32_t window : {1, RowJob::kMaxWindow}) {
+    PlainJob job(10, window);
+    EXPECT_EQ(job.window, window);
   }
 }
 
