@@ -31,6 +31,15 @@ TEST(BorrowMat, StrideRules) {
   }
 }
 
+// Where size_t has 32 bits, the last row of the largest plane ends just
+// below 2 GiB; one row more is refused (next test).
+TEST(BorrowMat, LargestPlaneOfA32BitAddressSpace) {
+  if (sizeof(size_t) != 4) GTEST_SKIP() << "only where size_t has 32 bits";
+  const cv::Mat m = borrowMat(0x8000u, 16, CV_8UC1, someBytes, 0x10000u);
+  EXPECT_EQ(m.rows, 0x8000);
+  EXPECT_EQ(m.step[0], size_t{0x10000u});
+}
+
 TEST(BorrowMat, ZeroPixelsAcceptAnyPointer) {
   EXPECT_TRUE(borrowMat(0, 7, CV_8UC4, nullptr, 0).empty());
   EXPECT_TRUE(borrowMat(7, 0, CV_8UC4, nullptr, 0).empty());
@@ -50,6 +59,7 @@ TEST(BorrowMatDeathTest, SizesBeyondTheHeaderEndInTheFatalLine) {
       {0xFFFFFFFFu, 0xFFFFFFFFu, CV_8UC4, 0, false},
       {2, 0x40000000u, CV_8UC4, 0, true},         // row bytes beyond 4 GiB
       {0x10001u, 16, CV_8UC1, 0x10000u, true},    // stride x rows beyond 4 GiB
+      {0x8001u, 16, CV_8UC1, 0x10000u, true},     // the last row would end past 2 GiB
       {0x7FFFFFFFu, 0x7FFFFFFFu, CV_8UC1, 0, true},
   };
   for (const Case& c : cases) {
@@ -63,6 +73,7 @@ TEST(BorrowMatDeathTest, SizesBeyondTheHeaderEndInTheFatalLine) {
 TEST(BorrowMatDeathTest, NullPointerOrShortStrideEndInTheFatalLine) {
   EXPECT_DEATH(borrowMat(2, 2, CV_8UC4, nullptr, 0), "Assertion failed \\(total\\(\\) == 0");
   EXPECT_DEATH(borrowMat(2, 4, CV_8UC4, someBytes, 15), "Assertion failed \\(_step >= minstep");
+  EXPECT_DEATH(borrowMat(2, 4, CV_8UC4, someBytes, 1), "Assertion failed \\(_step >= minstep");
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ TEST(FastAreaResize, PathTable) {
       {{2559, 1439}, {640, 359}, Path::k2x2},        // 1279 x 719 (640 > 2559 / 4)
       {{1024, 768}, {640, 480}, Path::kTwoThirds},   // 682 x 512
       {{960, 540}, {640, 360}, Path::kTwoThirds},    // the two-thirds image is the target
+      {{960, 540}, {640, 300}, Path::kTwoThirds},    // two thirds wide exactly, less tall
+      {{960, 540}, {600, 360}, Path::kTwoThirds},    // two thirds tall exactly, less wide
       {{800, 600}, {640, 480}, Path::kSource},       // 640 > 1600 / 3
       {{320, 240}, {640, 480}, Path::kCallerCode},   // not a shrink
       {{640, 480}, {320, 960}, Path::kCallerCode},   // shrinks one axis, enlarges the other
