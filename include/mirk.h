@@ -106,9 +106,12 @@ MIRK_EXPORT int vellumCraft_G6v4qdpugR(const unsigned char* input, unsigned int 
 //
 // Reads only the R, G, B bytes of `input`; writes every pixel of `output` as
 // R, G, B, 255 and nothing else. Input and output may be the same buffer (with
-// the same stride). Runs on the caller's thread and logs nothing. Ends the
-// process (see above) on a null pointer, a width or height of 0, or a stride
-// shorter than a row.
+// the same stride). Runs on the caller's thread, which hands the three colour
+// planes of the flattening and row strips of the element-wise steps to
+// OpenCV's threads and waits for them (cv::setNumThreads sets how many; with
+// one, everything runs on the caller's thread; the bytes are the same either
+// way). Logs nothing. Ends the process (see above) on a null pointer, a width
+// or height of 0, or a stride shorter than a row.
 MIRK_EXPORT int vellumCraft_epVs6Dykdr(const unsigned char* input, unsigned int width,
                                        unsigned int height, unsigned int inputStride,
                                        unsigned char* output, unsigned int outputStride);
