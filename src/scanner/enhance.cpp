@@ -77,22 +77,37 @@ void enhanceDocument(const cv::Mat& colour, cv::Mat& enhanced) {
   }
 }
 
+namespace {
+
+constexpr double kCannyLowThreshold = 25.0;    // L1 magnitude of edge pixels joined to strong ones
+constexpr double kCannyHighThreshold = 120.0;  // L1 magnitude of strong edge pixels
+constexpr int kCannyAperture = 3;              // 3 x 3 Sobel
+constexpr double kEdgeDivisor = 24.0;          // edge map 255 / 24: 11 levels darker
+constexpr double kToneThresholdFactor = 0.76;  // of the truncated mean luma
+constexpr double kToneLogisticScale = 20.0;    // in levels: exp(-(i - t) / 20)
+constexpr int kSharpenBlurSize = 5;            // 5 x 5 Gaussian before the Laplacian
+constexpr double kSharpenBlurSigma = 0.5;
+constexpr double kSharpenAmount = 0.7;         // times the Laplacian of the blurred luma
+constexpr double kSaturationFactor = 1.6;      // saturation 160 and above ends at 255
+
+}  // namespace
+
 void darkenEdges(const cv::Mat& scaled, cv::Mat& result) {
   cv::Mat copy;
   scaled.copyTo(copy);
   result = std::move(copy);
 
   cv::Mat edges;
-  cv::Canny(scaled, edges, 25.0, 120.0, 3, false);
+  cv::Canny(scaled, edges, kCannyLowThreshold, kCannyHighThreshold, kCannyAperture, false);
   cv::cvtColor(edges, edges, cv::COLOR_GRAY2BGR, 0);
   // 255 / 24 = 10.625 rounds to 11 in the 8-bit quotient.
-  result -= edges / 24.0;
+  result -= edges / kEdgeDivisor;
 }
 
 int toneThreshold(double meanLuma) {
   // The mean of 8-bit values lies in 0..255, so both truncations are in range.
   const int level = static_cast<int>(std::clamp(meanLuma, 0.0, 255.0));
-  return static_cast<int>(0.76 * static_cast<double>(level));
+  return static_cast<int>(kToneThresholdFactor * static_cast<double>(level));
 }
 
 void applyToneCurve(cv::Mat& image) {
@@ -114,7 +129,7 @@ cv::Mat buildToneCurveLut(int t) {
       entry[i] = static_cast<float>(i);
     } else {
       // At most 255: the conversion to float is in range.
-      entry[i] = static_cast<float>(255.0 / (std::exp(-(i - t) / 20.0) + 1.0));
+      entry[i] = static_cast<float>(255.0 / (std::exp(-(i - t) / kToneLogisticScale) + 1.0));
     }
   }
   cv::subtract(table, cv::Scalar(entry[0]), table, cv::noArray());
@@ -133,13 +148,14 @@ void sharpenLuma(const cv::Mat& source, cv::Mat& destination) {
   luma.release();
 
   cv::Mat blurred;
-  cv::GaussianBlur(floatLuma, blurred, cv::Size(5, 5), 0.5, 0.5, cv::BORDER_DEFAULT);
+  cv::GaussianBlur(floatLuma, blurred, cv::Size(kSharpenBlurSize, kSharpenBlurSize),
+                   kSharpenBlurSigma, kSharpenBlurSigma, cv::BORDER_DEFAULT);
   // Aperture 1: the 3 x 3 kernel 0 1 0 / 1 -4 1 / 0 1 0.
   cv::Mat laplacian;
   cv::Laplacian(blurred, laplacian, CV_32F, 1, 1.0, 0.0, cv::BORDER_DEFAULT);
   blurred.release();
 
-  cv::Mat sharpened = floatLuma - 0.7 * laplacian;
+  cv::Mat sharpened = floatLuma - kSharpenAmount * laplacian;
   floatLuma.release();
   laplacian.release();
   sharpened.convertTo(sharpened, CV_8U, 1.0, 0.0);
@@ -152,7 +168,7 @@ void boostSaturation(cv::Mat& image) {
   cv::cvtColor(image, hsv, cv::COLOR_BGR2HSV, 0);
   std::vector<cv::Mat> channels;
   cv::split(hsv, channels);
-  channels[1].convertTo(channels[1], -1, 1.6, 0.0);
+  channels[1].convertTo(channels[1], -1, kSaturationFactor, 0.0);
   cv::merge(channels, hsv);
   cv::cvtColor(hsv, image, cv::COLOR_HSV2BGR, 0);
 }
