@@ -67,6 +67,128 @@ std::vector<double> sharpenedProfile(const std::vector<int>& profile) {
   return sharpened;
 }
 
+// 8-bit HSV as OpenCV defines it (H = hue / 2 in 0..179, S and V in 0..255),
+// saturation times 1.6 rounded and saturated at 255, converted back to B, G, R.
+cv::Vec3b boostedByHsv(cv::Vec3b bgr) {
+  const double b = bgr[0], g = bgr[1], r = bgr[2];
+  const double v = std::max({b, g, r}), spread = v - std::min({b, g, r});
+  const int s = v == 0 ? 0 : toByte(255.0 * spread / v);
+  double hue = 0.0;
+  if (spread > 0) {
+    if (v == r)
+      hue = 60.0 * (g - b) / spread;
+    else if (v == g)
+      hue = 120.0 + 60.0 * (b - r) / spread;
+    else
+      hue = 240.0 + 60.0 * (r - g) / spread;
+    if (hue < 0) hue += 360.0;
+  }
+  const int h = toByte(hue / 2.0) % 180;
+  const double boosted = std::min(255, toByte(1.6 * s)) / 255.0;
+
+  const double sector = 2.0 * h / 60.0, whole = std::floor(sector), f = sector - whole;
+  const double p = v * (1 - boosted), q = v * (1 - boosted * f), t = v * (1 - boosted * (1 - f));
+  double rgb[3];
+  switch (static_cast<int>(whole)) {
+    case 0:
+      rgb[0] = v, rgb[1] = t, rgb[2] = p;
+      break;
+    case 1:
+      rgb[0] = q, rgb[1] = v, rgb[2] = p;
+      break;
+    case 2:
+      rgb[0] = p, rgb[1] = v, rgb[2] = t;
+      break;
+    case 3:
+      rgb[0] = p, rgb[1] = q, rgb[2] = v;
+      break;
+    case 4:
+      rgb[0] = t, rgb[1] = p, rgb[2] = v;
+      break;
+    default:
+      rgb[0] = v, rgb[1] = p, rgb[2] = q;
+      break;
+  }
+  return cv::Vec3b(static_cast<uchar>(toByte(rgb[2])), static_cast<uchar>(toByte(rgb[1])),
+                   static_cast<uchar>(toByte(rgb[0])));
+}
+
+// A step between positions 4 and 5 of a 10-pixel profile, across columns or
+// rows: the Sobel magnitude ties on both sides of the step and Canny's
+// non-maximum suppression keeps the first, so exactly line 4 is an edge when
+// the L1 magnitude 4 x step exceeds the high threshold 120.
+TEST(DarkenEdges, TheCannyLineAtAStepIsExactlyElevenLevelsDarker) {
+  const struct {
+    cv::Vec3b before, after;  // B, G, R on each side
+    bool vertical, edge;
+  } cases[] = {
+      {{5, 5, 5}, {200, 200, 200}, true, true},          // 5 ends at 0
+      {{200, 200, 200}, {60, 60, 60}, true, true},       // the bright side is darkened
+      {{100, 100, 100}, {131, 131, 131}, false, true},   // magnitude 124
+      {{100, 100, 100}, {130, 130, 130}, false, false},  // magnitude 120: no edge
+      {{8, 60, 120}, {200, 180, 40}, true, true},        // per channel: 0, 49, 109
+  };
+  for (const auto& c : cases) {
+    cv::Mat image(c.vertical ? 8 : 10, c.vertical ? 10 : 8, CV_8UC3, cv::Scalar(c.before));
+    image(c.vertical ? cv::Rect(5, 0, 5, 8) : cv::Rect(0, 5, 8, 5)).setTo(cv::Scalar(c.after));
+    cv::Mat result;
+    darkenEdges(image, result);
+    ASSERT_EQ(result.size(), image.size());
+    ASSERT_EQ(result.type(), CV_8UC3);
+    for (int y = 0; y < image.rows; ++y) {
+      for (int x = 0; x < image.cols; ++x) {
+        const bool onLine = c.edge && (c.vertical ? x : y) == 4;
+        const cv::Vec3b in = image.at<cv::Vec3b>(y, x), out = result.at<cv::Vec3b>(y, x);
+        for (int ch = 0; ch < 3; ++ch) {
+          const int expected = onLine ? std::max(in[ch] - 11, 0) : in[ch];
+          ASSERT_EQ(out[ch], expected) << cv::Mat(c.before).t() << " | " << cv::Mat(c.after).t()
+                                       << " at y " << y << " x " << x << " c " << ch;
+        }
+      }
+    }
+  }
+}
+
+TEST(DarkenEdges, WeakEdgesCountFromAboveTheLowThreshold) {
+  // 100 | 140 in the upper rows (a strong edge at column 4) continuing as
+  // 100 | 100 + step in the lower ones: with step 7 (magnitude 28 > 25) the
+  // weak column joins the strong one, with step 6 (24) it does not.
+  for (const int step : {6, 7}) {
+    cv::Mat image(12, 10, CV_8UC3, cv::Scalar::all(100));
+    image(cv::Rect(5, 0, 5, 6)).setTo(cv::Scalar::all(140));
+    image(cv::Rect(5, 6, 5, 6)).setTo(cv::Scalar::all(100 + step));
+    cv::Mat result;
+    darkenEdges(image, result);
+    for (int y = 8; y < image.rows; ++y) {
+      const int expected = step == 7 ? 89 : 100;
+      EXPECT_EQ(result.at<cv::Vec3b>(y, 4)[0], expected) << "step " << step << " y " << y;
+    }
+  }
+}
+
+// The stage chain on a grey working image constant down its columns, with a
+// step whose Canny line is column `edge` and every neighbour difference above
+// the flattening threshold, so the flattening gives the image back: that
+// column 11 levels darker, the tone table of the mean luma, the sharpening.
+std::vector<int> chainOnStep(std::vector<int> profile, int edge) {
+  profile[edge] = std::max(profile[edge] - 11, 0);
+  double sum = 0.0;
+  for (int v : profile) sum += v;
+  const double mean = sum / profile.size();
+  EXPECT_GT(std::fabs(mean - std::round(mean)), 1e-3) << "mean luma " << mean;
+  const std::vector<int> table = toneTable(toneThresholdOf(mean));
+  for (int& v : profile) v = table[v];
+  std::vector<int> result;
+  for (const double v : sharpenedProfile(profile)) result.push_back(toByte(v));
+  return result;
+}
+
+// The single-precision Poisson solve over 1600 columns gives such a step back
+// within one level (seen on column 799 at 1600 x 1202), not exactly; the step
+// fixtures use levels where the tone table's slope is at most one and the
+// sharpening spreads that to at most two.
+constexpr int kStepChainTolerance = 2;
+
 // A grey CV_8UC3 image whose columns (vertical) or rows follow `profile`.
 cv::Mat greyFromProfile(const std::vector<int>& profile, int across, bool vertical) {
   const int n = static_cast<int>(profile.size());
@@ -178,38 +300,26 @@ TEST(EnhanceDocument, LongerSideOf1600IsProcessedAtItsOwnSize) {
   // towards the flattening's zero padding row, the levels themselves) exceeds
   // 6, so the flattening gives the image back; then the tone table of the
   // mean luma and the sharpening of the step.
-  const struct {
-    int rows;
-    int tolerance;  // the single-precision solve at 1600 x 1202 moves column 799 by 1
-  } cases[] = {
-    {7, 0},
+  const int rowCounts[] = {
+    7,
 #if !defined(MIRK_TEST_EMULATED)
-    {1201, 1},  // slow under emulation
+    1201,  // slow under emulation
 #endif
   };
-  for (const auto& c : cases) {
+  for (const int rows : rowCounts) {
     std::vector<int> profile(kWorkingSide, 70);
     std::fill(profile.begin() + 800, profile.end(), 190);
-    const cv::Mat colour = greyFromProfile(profile, c.rows, true);
+    const cv::Mat colour = greyFromProfile(profile, rows, true);
     const cv::Mat before = colour.clone();
 
-    profile[799] -= 11;
-    double sum = 0.0;
-    for (int v : profile) sum += v;
-    const std::vector<int> table = toneTable(toneThresholdOf(sum / kWorkingSide));
-    for (int& v : profile) v = table[v];
-    std::vector<int> expected;
-    for (const double v : sharpenedProfile(profile)) {
-      ASSERT_GT(distanceFromTie(v), 1e-3) << "fixture value " << v << " is near a tie";
-      expected.push_back(toByte(v));
-    }
+    const std::vector<int> expected = chainOnStep(profile, 799);
 
     cv::Mat enhanced;
     enhanceDocument(colour, enhanced);
     ASSERT_EQ(enhanced.size(), colour.size());
     ASSERT_EQ(enhanced.type(), CV_8UC3);
-    const std::string what = std::to_string(c.rows) + " rows";
-    expectGreyProfile(enhanced, expected, true, what.c_str(), c.tolerance);
+    const std::string what = std::to_string(rows) + " rows";
+    expectGreyProfile(enhanced, expected, true, what.c_str(), kStepChainTolerance);
     EXPECT_EQ(cv::norm(colour, before, cv::NORM_INF), 0.0) << what << ": the input was written";
   }
 }
@@ -239,28 +349,69 @@ TEST(EnhanceDocument, LightChangingInStepsOfSixIsFlattenedAwayInTheChain) {
   expectGreyProfile(enhanced, std::vector<int>(kWorkingSide, expected), true, "staircase");
 }
 
-TEST(EnhanceDocument, LongerInputsKeepTheirOwnFineDetail) {
-  // 3200 x 4 works at 1600 x 2: each 2 x 2 block of the checkerboard v | v + 2
-  // averages to v + 1, a uniform working image that the stages take to its
-  // tone table entry. Only that change, interpolated, is added: every pixel
-  // is its own input level plus the same difference, the checkerboard intact.
-  const int v = 100;
-  cv::Mat colour(4, 3200, CV_8UC3);
+TEST(EnhanceDocument, LongerInputsKeepTheirDetailAndGetTheInterpolatedChange) {
+  // 3200 x 4 works at 1600 x 2. Checkerboards 30 | 32 left and 170 | 172 right
+  // of column 1600: each 2 x 2 block averages to 31 or 171, a step at working
+  // column 800. The change D = chain - working image is enlarged linearly
+  // (output column X reads working columns (X - 0.5) / 2 +- 0.25 with weights
+  // 3/4 and 1/4, clamped at the ends) and added to the input: the checkerboard
+  // stays, and the change follows the step.
+  std::vector<int> working(kWorkingSide, 31);
+  std::fill(working.begin() + 800, working.end(), 171);
+  const std::vector<int> chain = chainOnStep(working, 799);
+  std::vector<int> change(kWorkingSide);
+  for (int x = 0; x < kWorkingSide; ++x) change[x] = chain[x] - working[x];
+
+  cv::Mat colour(4, 2 * kWorkingSide, CV_8UC3);
   for (int y = 0; y < colour.rows; ++y) {
     for (int x = 0; x < colour.cols; ++x) {
-      colour.at<cv::Vec3b>(y, x) = cv::Vec3b::all(static_cast<uchar>(v + 2 * ((x + y) % 2)));
+      const int level = (x < kWorkingSide ? 30 : 170) + 2 * ((x + y) % 2);
+      colour.at<cv::Vec3b>(y, x) = cv::Vec3b::all(static_cast<uchar>(level));
     }
   }
-  const int change = toneTable(toneThresholdOf(v + 1))[v + 1] - (v + 1);
-  ASSERT_GT(change, 0);
   cv::Mat enhanced;
   enhanceDocument(colour, enhanced);
   ASSERT_EQ(enhanced.size(), colour.size());
-  for (int y = 0; y < colour.rows; ++y) {
-    for (int x = 0; x < colour.cols; ++x) {
-      const int expected = toByte(colour.at<cv::Vec3b>(y, x)[0] + change);
+  for (int x = 0; x < colour.cols; ++x) {
+    const int near = x / 2, far = std::clamp(x % 2 ? near + 1 : near - 1, 0, kWorkingSide - 1);
+    // Quarters are exact in float; a tie rounds to even as in the resize.
+    const int interpolated =
+        static_cast<int>(std::nearbyint(0.75 * change[near] + 0.25 * change[far]));
+    for (int y = 0; y < colour.rows; ++y) {
+      const int expected = toByte(colour.at<cv::Vec3b>(y, x)[0] + interpolated);
       for (int c = 0; c < 3; ++c) {
-        ASSERT_EQ(enhanced.at<cv::Vec3b>(y, x)[c], expected) << "y " << y << " x " << x;
+        ASSERT_NEAR(enhanced.at<cv::Vec3b>(y, x)[c], expected, kStepChainTolerance)
+            << "y " << y << " x " << x;
+      }
+    }
+  }
+}
+
+TEST(EnhanceDocument, AUniformColourGetsTheToneCurveThenTheSaturationBoost) {
+  // (B, G, R) = (40, 40, 100) at the working size: no edge and nothing to
+  // flatten. Its luma 58 (0.299 R + 0.587 G + 0.114 B = 57.9) is the mean, so
+  // the tone table of t = 44 lifts it by d = table[58] - 58, which the YUV
+  // conversion back adds to every channel; the sharpening keeps a uniform
+  // image, then the saturation boost. Each of the three colour conversions may
+  // move a channel by one level.
+  const cv::Vec3b pixel(40, 40, 100);
+  const double luma = 0.299 * pixel[2] + 0.587 * pixel[1] + 0.114 * pixel[0];
+  ASSERT_GT(distanceFromTie(luma), 0.1);
+  const int y = toByte(luma);
+  const int lift = toneTable(toneThresholdOf(y))[y] - y;
+  const cv::Vec3b toned(static_cast<uchar>(pixel[0] + lift), static_cast<uchar>(pixel[1] + lift),
+                        static_cast<uchar>(pixel[2] + lift));
+  ASSERT_LE(pixel[2] + lift, 255);
+  const cv::Vec3b expected = boostedByHsv(toned);
+
+  const cv::Mat colour(8, kWorkingSide, CV_8UC3, cv::Scalar(pixel));
+  cv::Mat enhanced;
+  enhanceDocument(colour, enhanced);
+  for (int r = 0; r < colour.rows; ++r) {
+    for (int x = 0; x < colour.cols; ++x) {
+      const cv::Vec3b got = enhanced.at<cv::Vec3b>(r, x);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_NEAR(got[c], expected[c], 3) << "y " << r << " x " << x << " c " << c;
       }
     }
   }
@@ -509,105 +660,6 @@ TEST(ApplyToneCurve, ColoursGetTheTableLumaAndKeepTheirChroma) {
     EXPECT_NEAR(out[0], table[in[0]], 1) << "colour " << i << " luma";
     EXPECT_NEAR(out[1], in[1], 1) << "colour " << i << " U";
     EXPECT_NEAR(out[2], in[2], 1) << "colour " << i << " V";
-  }
-}
-
-// 8-bit HSV as OpenCV defines it (H = hue / 2 in 0..179, S and V in 0..255),
-// saturation times 1.6 rounded and saturated at 255, converted back to B, G, R.
-cv::Vec3b boostedByHsv(cv::Vec3b bgr) {
-  const double b = bgr[0], g = bgr[1], r = bgr[2];
-  const double v = std::max({b, g, r}), spread = v - std::min({b, g, r});
-  const int s = v == 0 ? 0 : toByte(255.0 * spread / v);
-  double hue = 0.0;
-  if (spread > 0) {
-    if (v == r)
-      hue = 60.0 * (g - b) / spread;
-    else if (v == g)
-      hue = 120.0 + 60.0 * (b - r) / spread;
-    else
-      hue = 240.0 + 60.0 * (r - g) / spread;
-    if (hue < 0) hue += 360.0;
-  }
-  const int h = toByte(hue / 2.0) % 180;
-  const double boosted = std::min(255, toByte(1.6 * s)) / 255.0;
-
-  const double sector = 2.0 * h / 60.0, whole = std::floor(sector), f = sector - whole;
-  const double p = v * (1 - boosted), q = v * (1 - boosted * f), t = v * (1 - boosted * (1 - f));
-  double rgb[3];
-  switch (static_cast<int>(whole)) {
-    case 0:
-      rgb[0] = v, rgb[1] = t, rgb[2] = p;
-      break;
-    case 1:
-      rgb[0] = q, rgb[1] = v, rgb[2] = p;
-      break;
-    case 2:
-      rgb[0] = p, rgb[1] = v, rgb[2] = t;
-      break;
-    case 3:
-      rgb[0] = p, rgb[1] = q, rgb[2] = v;
-      break;
-    case 4:
-      rgb[0] = t, rgb[1] = p, rgb[2] = v;
-      break;
-    default:
-      rgb[0] = v, rgb[1] = p, rgb[2] = q;
-      break;
-  }
-  return cv::Vec3b(static_cast<uchar>(toByte(rgb[2])), static_cast<uchar>(toByte(rgb[1])),
-                   static_cast<uchar>(toByte(rgb[0])));
-}
-
-// A step between positions 4 and 5 of a 10-pixel profile, across columns or
-// rows: the Sobel magnitude ties on both sides of the step and Canny's
-// non-maximum suppression keeps the first, so exactly line 4 is an edge when
-// the L1 magnitude 4 x step exceeds the high threshold 120.
-TEST(DarkenEdges, TheCannyLineAtAStepIsExactlyElevenLevelsDarker) {
-  const struct {
-    cv::Vec3b before, after;  // B, G, R on each side
-    bool vertical, edge;
-  } cases[] = {
-      {{5, 5, 5}, {200, 200, 200}, true, true},          // 5 ends at 0
-      {{200, 200, 200}, {60, 60, 60}, true, true},       // the bright side is darkened
-      {{100, 100, 100}, {131, 131, 131}, false, true},   // magnitude 124
-      {{100, 100, 100}, {130, 130, 130}, false, false},  // magnitude 120: no edge
-      {{8, 60, 120}, {200, 180, 40}, true, true},        // per channel: 0, 49, 109
-  };
-  for (const auto& c : cases) {
-    cv::Mat image(c.vertical ? 8 : 10, c.vertical ? 10 : 8, CV_8UC3, cv::Scalar(c.before));
-    image(c.vertical ? cv::Rect(5, 0, 5, 8) : cv::Rect(0, 5, 8, 5)).setTo(cv::Scalar(c.after));
-    cv::Mat result;
-    darkenEdges(image, result);
-    ASSERT_EQ(result.size(), image.size());
-    ASSERT_EQ(result.type(), CV_8UC3);
-    for (int y = 0; y < image.rows; ++y) {
-      for (int x = 0; x < image.cols; ++x) {
-        const bool onLine = c.edge && (c.vertical ? x : y) == 4;
-        const cv::Vec3b in = image.at<cv::Vec3b>(y, x), out = result.at<cv::Vec3b>(y, x);
-        for (int ch = 0; ch < 3; ++ch) {
-          const int expected = onLine ? std::max(in[ch] - 11, 0) : in[ch];
-          ASSERT_EQ(out[ch], expected) << cv::Mat(c.before).t() << " | " << cv::Mat(c.after).t()
-                                       << " at y " << y << " x " << x << " c " << ch;
-        }
-      }
-    }
-  }
-}
-
-TEST(DarkenEdges, WeakEdgesCountFromAboveTheLowThreshold) {
-  // 100 | 140 in the upper rows (a strong edge at column 4) continuing as
-  // 100 | 100 + step in the lower ones: with step 7 (magnitude 28 > 25) the
-  // weak column joins the strong one, with step 6 (24) it does not.
-  for (const int step : {6, 7}) {
-    cv::Mat image(12, 10, CV_8UC3, cv::Scalar::all(100));
-    image(cv::Rect(5, 0, 5, 6)).setTo(cv::Scalar::all(140));
-    image(cv::Rect(5, 6, 5, 6)).setTo(cv::Scalar::all(100 + step));
-    cv::Mat result;
-    darkenEdges(image, result);
-    for (int y = 8; y < image.rows; ++y) {
-      const int expected = step == 7 ? 89 : 100;
-      EXPECT_EQ(result.at<cv::Vec3b>(y, 4)[0], expected) << "step " << step << " y " << y;
-    }
   }
 }
 
