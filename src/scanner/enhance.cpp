@@ -16,8 +16,17 @@ namespace mirk {
 
 namespace {
 
-// Neighbour differences up to this many levels are removed by the flattening.
-constexpr float kFlattenThreshold = 6.0f;
+constexpr float kFlattenThreshold = 6.0f;      // neighbour differences up to 6 levels vanish
+constexpr double kCannyLowThreshold = 25.0;    // L1 magnitude of edge pixels joined to strong ones
+constexpr double kCannyHighThreshold = 120.0;  // L1 magnitude of strong edge pixels
+constexpr int kCannyAperture = 3;              // 3 x 3 Sobel
+constexpr double kEdgeDivisor = 24.0;          // edge map 255 / 24: 11 levels darker
+constexpr double kToneThresholdFactor = 0.76;  // of the truncated mean luma
+constexpr double kToneLogisticScale = 20.0;    // in levels: exp(-(i - t) / 20)
+constexpr int kSharpenBlurSize = 5;            // 5 x 5 Gaussian before the Laplacian
+constexpr double kSharpenBlurSigma = 0.5;
+constexpr double kSharpenAmount = 0.7;         // times the Laplacian of the blurred luma
+constexpr double kSaturationFactor = 1.6;      // saturation 160 and above ends at 255
 
 // Twice the optimal DFT length of half the scaled side rounded up: the
 // optimal even length for cv::dct.
@@ -94,7 +103,7 @@ void transferByDifference(cv::Mat& result, cv::Mat& scaled, const cv::Mat& colou
 
 void darkenEdges(const cv::Mat& scaled, cv::Mat& result) {
   cv::Mat edges;
-  cv::Canny(scaled, edges, 25.0, 120.0, 3, false);
+  cv::Canny(scaled, edges, kCannyLowThreshold, kCannyHighThreshold, kCannyAperture, false);
   // A new image, so the result never shares pixels with the scaled image:
   // a copy of it with every edge pixel 11 levels darker, strip by strip.
   cv::Mat darkened(scaled.size(), scaled.type());
@@ -104,7 +113,7 @@ void darkenEdges(const cv::Mat& scaled, cv::Mat& result) {
     cv::Mat strip = darkened.rowRange(begin, end);
     scaled.rowRange(begin, end).copyTo(strip);
     // 255 / 24 = 10.625 rounds to 11 in the 8-bit quotient.
-    strip -= edgeColours / 24.0;
+    strip -= edgeColours / kEdgeDivisor;
   });
   result = std::move(darkened);
 }
@@ -112,7 +121,7 @@ void darkenEdges(const cv::Mat& scaled, cv::Mat& result) {
 int toneThreshold(double meanLuma) {
   // The mean of 8-bit values lies in 0..255, so both truncations are in range.
   const int level = static_cast<int>(std::clamp(meanLuma, 0.0, 255.0));
-  return static_cast<int>(0.76 * static_cast<double>(level));
+  return static_cast<int>(kToneThresholdFactor * static_cast<double>(level));
 }
 
 void applyToneCurve(cv::Mat& image) {
@@ -134,7 +143,7 @@ cv::Mat buildToneCurveLut(int t) {
       entry[i] = static_cast<float>(i);
     } else {
       // At most 255: the conversion to float is in range.
-      entry[i] = static_cast<float>(255.0 / (std::exp(-(i - t) / 20.0) + 1.0));
+      entry[i] = static_cast<float>(255.0 / (std::exp(-(i - t) / kToneLogisticScale) + 1.0));
     }
   }
   cv::subtract(table, cv::Scalar(entry[0]), table, cv::noArray());
@@ -152,7 +161,8 @@ void sharpenLuma(const cv::Mat& source, cv::Mat& destination) {
   luma.convertTo(floatLuma, CV_32F, 1.0, 0.0);
 
   cv::Mat blurred;
-  cv::GaussianBlur(floatLuma, blurred, cv::Size(5, 5), 0.5, 0.5, cv::BORDER_DEFAULT);
+  cv::GaussianBlur(floatLuma, blurred, cv::Size(kSharpenBlurSize, kSharpenBlurSize),
+                   kSharpenBlurSigma, kSharpenBlurSigma, cv::BORDER_DEFAULT);
   // Aperture 1: the 3 x 3 kernel 0 1 0 / 1 -4 1 / 0 1 0.
   cv::Mat laplacian;
   cv::Laplacian(blurred, laplacian, CV_32F, 1, 1.0, 0.0, cv::BORDER_DEFAULT);
@@ -160,7 +170,8 @@ void sharpenLuma(const cv::Mat& source, cv::Mat& destination) {
 
   // Rounded to nearest and saturated to 0..255 into the luma's own bytes.
   forEachRowStrip(luma.rows, [&](int begin, int end) {
-    const cv::Mat sharpened = floatLuma.rowRange(begin, end) - 0.7 * laplacian.rowRange(begin, end);
+    const cv::Mat sharpened =
+        floatLuma.rowRange(begin, end) - kSharpenAmount * laplacian.rowRange(begin, end);
     cv::Mat strip = luma.rowRange(begin, end);
     sharpened.convertTo(strip, CV_8U, 1.0, 0.0);
   });
@@ -177,7 +188,7 @@ void boostSaturation(cv::Mat& image) {
     cv::Mat strip = hsv.rowRange(begin, end);
     std::vector<cv::Mat> channels;
     cv::split(strip, channels);
-    channels[1].convertTo(channels[1], -1, 1.6, 0.0);
+    channels[1].convertTo(channels[1], -1, kSaturationFactor, 0.0);
     cv::merge(channels, strip);
   });
   cv::cvtColor(hsv, image, cv::COLOR_HSV2BGR, 0);

@@ -1,6 +1,9 @@
 #include "scanner/enhance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,15 +14,205 @@
 namespace mirk {
 namespace {
 
-// The five stages in their order, on a copy of `scaled`.
-cv::Mat runStages(const cv::Mat& scaled) {
-  cv::Mat result;
-  darkenEdges(scaled, result);
-  flattenGradients(result, result, 6.0f);
-  applyToneCurve(result);
-  sharpenLuma(result, result);
-  boostSaturation(result);
+// Reference formulas, in double precision and independent of the stages.
+
+// Index of a position outside 0..n-1 mirrored without repeating the edge
+// pixel (BORDER_DEFAULT, i.e. BORDER_REFLECT_101).
+int reflect101(int i, int n) {
+  if (n == 1) return 0;
+  while (i < 0 || i >= n) i = i < 0 ? -i : 2 * (n - 1) - i;
+  return i;
+}
+
+// Nearest integer, saturated to 0..255.
+int toByte(double v) { return static_cast<int>(std::clamp(std::nearbyint(v), 0.0, 255.0)); }
+
+// Distance of v from the nearest rounding tie (x.5): a fixture value closer
+// than a float's error to a tie could round either way.
+double distanceFromTie(double v) { return std::fabs(v - std::floor(v) - 0.5); }
+
+// The tone table for threshold t: identity below t, 255 / (exp(-(i - t) / 20)
+// + 1) from t on, shifted to start at 0, stretched to end at 255, rounded.
+std::vector<int> toneTable(int t) {
+  std::vector<double> entry(256);
+  for (int i = 0; i < 256; ++i) entry[i] = i < t ? i : 255.0 / (std::exp(-(i - t) / 20.0) + 1.0);
+  const double first = entry[0];
+  for (double& e : entry) e -= first;
+  const double stretch = 255.0 / entry[255];
+  std::vector<int> table(256);
+  for (int i = 0; i < 256; ++i) table[i] = toByte(entry[i] * stretch);
+  return table;
+}
+
+// t = trunc(0.76 * trunc(mean)).
+int toneThresholdOf(double meanLuma) { return static_cast<int>(0.76 * static_cast<int>(meanLuma)); }
+
+// Sharpened luma of an image that is constant across `profile` (its other
+// direction): luma - 0.7 * Laplacian(Gaussian 5 taps, sigma 0.5), unrounded.
+// Along the constant direction the blur keeps the value and the Laplacian
+// adds nothing, so one dimension is enough; borders reflect101.
+std::vector<double> sharpenedProfile(const std::vector<int>& profile) {
+  const int n = static_cast<int>(profile.size());
+  double g[5], sum = 0.0;
+  for (int k = -2; k <= 2; ++k) sum += g[k + 2] = std::exp(-(k * k) / (2.0 * 0.5 * 0.5));
+  std::vector<double> blurred(n, 0.0), sharpened(n);
+  for (int x = 0; x < n; ++x) {
+    for (int k = -2; k <= 2; ++k) blurred[x] += g[k + 2] / sum * profile[reflect101(x + k, n)];
+  }
+  for (int x = 0; x < n; ++x) {
+    const double laplacian =
+        blurred[reflect101(x - 1, n)] + blurred[reflect101(x + 1, n)] - 2.0 * blurred[x];
+    sharpened[x] = profile[x] - 0.7 * laplacian;
+  }
+  return sharpened;
+}
+
+// 8-bit HSV as OpenCV defines it (H = hue / 2 in 0..179, S and V in 0..255),
+// saturation times 1.6 rounded and saturated at 255, converted back to B, G, R.
+cv::Vec3b boostedByHsv(cv::Vec3b bgr) {
+  const double b = bgr[0], g = bgr[1], r = bgr[2];
+  const double v = std::max({b, g, r}), spread = v - std::min({b, g, r});
+  const int s = v == 0 ? 0 : toByte(255.0 * spread / v);
+  double hue = 0.0;
+  if (spread > 0) {
+    if (v == r)
+      hue = 60.0 * (g - b) / spread;
+    else if (v == g)
+      hue = 120.0 + 60.0 * (b - r) / spread;
+    else
+      hue = 240.0 + 60.0 * (r - g) / spread;
+    if (hue < 0) hue += 360.0;
+  }
+  const int h = toByte(hue / 2.0) % 180;
+  const double boosted = std::min(255, toByte(1.6 * s)) / 255.0;
+
+  const double sector = 2.0 * h / 60.0, whole = std::floor(sector), f = sector - whole;
+  const double p = v * (1 - boosted), q = v * (1 - boosted * f), t = v * (1 - boosted * (1 - f));
+  double rgb[3];
+  switch (static_cast<int>(whole)) {
+    case 0:
+      rgb[0] = v, rgb[1] = t, rgb[2] = p;
+      break;
+    case 1:
+      rgb[0] = q, rgb[1] = v, rgb[2] = p;
+      break;
+    case 2:
+      rgb[0] = p, rgb[1] = v, rgb[2] = t;
+      break;
+    case 3:
+      rgb[0] = p, rgb[1] = q, rgb[2] = v;
+      break;
+    case 4:
+      rgb[0] = t, rgb[1] = p, rgb[2] = v;
+      break;
+    default:
+      rgb[0] = v, rgb[1] = p, rgb[2] = q;
+      break;
+  }
+  return cv::Vec3b(static_cast<uchar>(toByte(rgb[2])), static_cast<uchar>(toByte(rgb[1])),
+                   static_cast<uchar>(toByte(rgb[0])));
+}
+
+// A step between positions 4 and 5 of a 10-pixel profile, across columns or
+// rows: the Sobel magnitude ties on both sides of the step and Canny's
+// non-maximum suppression keeps the first, so exactly line 4 is an edge when
+// the L1 magnitude 4 x step exceeds the high threshold 120.
+TEST(DarkenEdges, TheCannyLineAtAStepIsExactlyElevenLevelsDarker) {
+  const struct {
+    cv::Vec3b before, after;  // B, G, R on each side
+    bool vertical, edge;
+  } cases[] = {
+      {{5, 5, 5}, {200, 200, 200}, true, true},          // 5 ends at 0
+      {{200, 200, 200}, {60, 60, 60}, true, true},       // the bright side is darkened
+      {{100, 100, 100}, {131, 131, 131}, false, true},   // magnitude 124
+      {{100, 100, 100}, {130, 130, 130}, false, false},  // magnitude 120: no edge
+      {{8, 60, 120}, {200, 180, 40}, true, true},        // per channel: 0, 49, 109
+  };
+  for (const auto& c : cases) {
+    cv::Mat image(c.vertical ? 8 : 10, c.vertical ? 10 : 8, CV_8UC3, cv::Scalar(c.before));
+    image(c.vertical ? cv::Rect(5, 0, 5, 8) : cv::Rect(0, 5, 8, 5)).setTo(cv::Scalar(c.after));
+    cv::Mat result;
+    darkenEdges(image, result);
+    ASSERT_EQ(result.size(), image.size());
+    ASSERT_EQ(result.type(), CV_8UC3);
+    for (int y = 0; y < image.rows; ++y) {
+      for (int x = 0; x < image.cols; ++x) {
+        const bool onLine = c.edge && (c.vertical ? x : y) == 4;
+        const cv::Vec3b in = image.at<cv::Vec3b>(y, x), out = result.at<cv::Vec3b>(y, x);
+        for (int ch = 0; ch < 3; ++ch) {
+          const int expected = onLine ? std::max(in[ch] - 11, 0) : in[ch];
+          ASSERT_EQ(out[ch], expected) << cv::Mat(c.before).t() << " | " << cv::Mat(c.after).t()
+                                       << " at y " << y << " x " << x << " c " << ch;
+        }
+      }
+    }
+  }
+}
+
+TEST(DarkenEdges, WeakEdgesCountFromAboveTheLowThreshold) {
+  // 100 | 140 in the upper rows (a strong edge at column 4) continuing as
+  // 100 | 100 + step in the lower ones: with step 7 (magnitude 28 > 25) the
+  // weak column joins the strong one, with step 6 (24) it does not.
+  for (const int step : {6, 7}) {
+    cv::Mat image(12, 10, CV_8UC3, cv::Scalar::all(100));
+    image(cv::Rect(5, 0, 5, 6)).setTo(cv::Scalar::all(140));
+    image(cv::Rect(5, 6, 5, 6)).setTo(cv::Scalar::all(100 + step));
+    cv::Mat result;
+    darkenEdges(image, result);
+    for (int y = 8; y < image.rows; ++y) {
+      const int expected = step == 7 ? 89 : 100;
+      EXPECT_EQ(result.at<cv::Vec3b>(y, 4)[0], expected) << "step " << step << " y " << y;
+    }
+  }
+}
+
+// The stage chain on a grey working image constant down its columns, with a
+// step whose Canny line is column `edge` and every neighbour difference above
+// the flattening threshold, so the flattening gives the image back: that
+// column 11 levels darker, the tone table of the mean luma, the sharpening.
+std::vector<int> chainOnStep(std::vector<int> profile, int edge) {
+  profile[edge] = std::max(profile[edge] - 11, 0);
+  double sum = 0.0;
+  for (int v : profile) sum += v;
+  const double mean = sum / profile.size();
+  EXPECT_GT(std::fabs(mean - std::round(mean)), 1e-3) << "mean luma " << mean;
+  const std::vector<int> table = toneTable(toneThresholdOf(mean));
+  for (int& v : profile) v = table[v];
+  std::vector<int> result;
+  for (const double v : sharpenedProfile(profile)) result.push_back(toByte(v));
   return result;
+}
+
+// The single-precision Poisson solve over 1600 columns gives such a step back
+// within one level (seen on column 799 at 1600 x 1202), not exactly; the step
+// fixtures use levels where the tone table's slope is at most one and the
+// sharpening spreads that to at most two.
+constexpr int kStepChainTolerance = 2;
+
+// A grey CV_8UC3 image whose columns (vertical) or rows follow `profile`.
+cv::Mat greyFromProfile(const std::vector<int>& profile, int across, bool vertical) {
+  const int n = static_cast<int>(profile.size());
+  cv::Mat image(vertical ? across : n, vertical ? n : across, CV_8UC3);
+  for (int y = 0; y < image.rows; ++y) {
+    for (int x = 0; x < image.cols; ++x) {
+      image.at<cv::Vec3b>(y, x) = cv::Vec3b::all(static_cast<uchar>(profile[vertical ? x : y]));
+    }
+  }
+  return image;
+}
+
+// Every pixel of a CV_8UC3 image is grey at its profile's expected level.
+void expectGreyProfile(const cv::Mat& image, const std::vector<int>& expected, bool vertical,
+                       const char* what, int tolerance = 0) {
+  for (int y = 0; y < image.rows; ++y) {
+    for (int x = 0; x < image.cols; ++x) {
+      const int want = expected[vertical ? x : y];
+      const cv::Vec3b got = image.at<cv::Vec3b>(y, x);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_NEAR(got[c], want, tolerance) << what << " at y " << y << " x " << x << " c " << c;
+      }
+    }
+  }
 }
 
 cv::Mat randomColour(int rows, int cols, unsigned seed) {
@@ -42,6 +235,18 @@ TEST(ToneCurve, TableSamples) {
     ASSERT_EQ(table.type(), CV_8UC1);
     ASSERT_EQ(table.size(), cv::Size(256, 1));
     EXPECT_EQ(table.at<uchar>(0, c.index), c.entry) << "t " << c.t << " index " << c.index;
+  }
+}
+
+TEST(ToneCurve, EveryTableFollowsTheLogisticFormula) {
+  // The table is built in single precision; checked here to round like the
+  // double formula for every t (no entry lies within 1e-5 of a tie).
+  for (int t = 0; t <= 193; ++t) {
+    const cv::Mat table = buildToneCurveLut(t);
+    const std::vector<int> expected = toneTable(t);
+    for (int i = 0; i < 256; ++i) {
+      ASSERT_EQ(table.at<uchar>(0, i), expected[i]) << "t " << t << " index " << i;
+    }
   }
 }
 
@@ -86,49 +291,145 @@ TEST(EnhancePlan, WorkingSizeAndTransferPath) {
   }
 }
 
+// The stages' effect on inputs whose every stage result follows from the
+// formulas: grey (the saturation boost keeps grey), constant in one direction.
+
 TEST(EnhanceDocument, LongerSideOf1600IsProcessedAtItsOwnSize) {
-#if defined(MIRK_TEST_EMULATED)
-  const cv::Size size(1600, 7);  // the stages at 1600 x 1201 are slow under emulation
-#else
-  const cv::Size size(1600, 1201);
+  // A vertical step 70 | 190 at column 800, an odd number of rows. Canny marks
+  // column 799, darkened to 59; every neighbour difference left (11, 131 and,
+  // towards the flattening's zero padding row, the levels themselves) exceeds
+  // 6, so the flattening gives the image back; then the tone table of the
+  // mean luma and the sharpening of the step.
+  const int rowCounts[] = {
+    7,
+#if !defined(MIRK_TEST_EMULATED)
+    1201,  // slow under emulation
 #endif
-  const cv::Mat colour = randomColour(size.height, size.width, 11);
-  const cv::Mat before = colour.clone();
-  cv::Mat enhanced;
-  enhanceDocument(colour, enhanced);
-  ASSERT_EQ(enhanced.size(), size);
-  ASSERT_EQ(enhanced.type(), CV_8UC3);
-  EXPECT_EQ(cv::norm(enhanced, runStages(colour), cv::NORM_INF), 0.0);
-  EXPECT_EQ(cv::norm(colour, before, cv::NORM_INF), 0.0) << "the input was written";
+  };
+  for (const int rows : rowCounts) {
+    std::vector<int> profile(kWorkingSide, 70);
+    std::fill(profile.begin() + 800, profile.end(), 190);
+    const cv::Mat colour = greyFromProfile(profile, rows, true);
+    const cv::Mat before = colour.clone();
+
+    const std::vector<int> expected = chainOnStep(profile, 799);
+
+    cv::Mat enhanced;
+    enhanceDocument(colour, enhanced);
+    ASSERT_EQ(enhanced.size(), colour.size());
+    ASSERT_EQ(enhanced.type(), CV_8UC3);
+    const std::string what = std::to_string(rows) + " rows";
+    expectGreyProfile(enhanced, expected, true, what.c_str(), kStepChainTolerance);
+    EXPECT_EQ(cv::norm(colour, before, cv::NORM_INF), 0.0) << what << ": the input was written";
+  }
 }
 
-TEST(EnhanceDocument, LongerInputsGetTheChangeAsAnInterpolatedDifference) {
-  // 1601 x 3 works at 1600 x 4.
-  const cv::Mat colour = randomColour(3, 1601, 12);
-  cv::Mat scaled;
-  cv::resize(colour, scaled, cv::Size(1600, 4), 0, 0, cv::INTER_AREA);
-  cv::Mat difference;
-  cv::subtract(runStages(scaled), scaled, difference, cv::noArray(), CV_16S);
-  cv::resize(difference, difference, colour.size(), 0, 0, cv::INTER_LINEAR);
-  cv::Mat expected;
-  cv::add(colour, difference, expected, cv::noArray(), CV_8U);
+TEST(EnhanceDocument, LightChangingInStepsOfSixIsFlattenedAwayInTheChain) {
+  // Levels 100..160 rising and falling in steps of 6 every 16 columns: no
+  // Canny edge (L1 Sobel magnitude 24 is below 25), every difference removed
+  // by the flattening, so the page becomes its rounded mean, then that
+  // level's tone table entry; sharpening and saturation keep a uniform grey.
+  std::vector<int> profile(kWorkingSide);
+  double sum = 0.0;
+  for (int x = 0; x < kWorkingSide; ++x) {
+    const int stair = (x / 16) % 20;
+    profile[x] = 100 + 6 * (stair <= 10 ? stair : 20 - stair);
+    sum += profile[x];
+  }
+  const double mean = sum / kWorkingSide;
+  ASSERT_GT(distanceFromTie(mean), 1e-3);
+  const int level = toByte(mean);
+  const int expected = toneTable(toneThresholdOf(level))[level];
+  ASSERT_NE(expected, level);
 
+  const cv::Mat colour = greyFromProfile(profile, 8, true);
   cv::Mat enhanced;
   enhanceDocument(colour, enhanced);
   ASSERT_EQ(enhanced.size(), colour.size());
-  EXPECT_EQ(cv::norm(enhanced, expected, cv::NORM_INF), 0.0);
+  expectGreyProfile(enhanced, std::vector<int>(kWorkingSide, expected), true, "staircase");
+}
+
+TEST(EnhanceDocument, LongerInputsKeepTheirDetailAndGetTheInterpolatedChange) {
+  // 3200 x 4 works at 1600 x 2. Checkerboards 30 | 32 left and 170 | 172 right
+  // of column 1600: each 2 x 2 block averages to 31 or 171, a step at working
+  // column 800. The change D = chain - working image is enlarged linearly
+  // (output column X reads working columns (X - 0.5) / 2 +- 0.25 with weights
+  // 3/4 and 1/4, clamped at the ends) and added to the input: the checkerboard
+  // stays, and the change follows the step.
+  std::vector<int> working(kWorkingSide, 31);
+  std::fill(working.begin() + 800, working.end(), 171);
+  const std::vector<int> chain = chainOnStep(working, 799);
+  std::vector<int> change(kWorkingSide);
+  for (int x = 0; x < kWorkingSide; ++x) change[x] = chain[x] - working[x];
+
+  cv::Mat colour(4, 2 * kWorkingSide, CV_8UC3);
+  for (int y = 0; y < colour.rows; ++y) {
+    for (int x = 0; x < colour.cols; ++x) {
+      const int level = (x < kWorkingSide ? 30 : 170) + 2 * ((x + y) % 2);
+      colour.at<cv::Vec3b>(y, x) = cv::Vec3b::all(static_cast<uchar>(level));
+    }
+  }
+  cv::Mat enhanced;
+  enhanceDocument(colour, enhanced);
+  ASSERT_EQ(enhanced.size(), colour.size());
+  for (int x = 0; x < colour.cols; ++x) {
+    const int near = x / 2, far = std::clamp(x % 2 ? near + 1 : near - 1, 0, kWorkingSide - 1);
+    // Quarters are exact in float; a tie rounds to even as in the resize.
+    const int interpolated =
+        static_cast<int>(std::nearbyint(0.75 * change[near] + 0.25 * change[far]));
+    for (int y = 0; y < colour.rows; ++y) {
+      const int expected = toByte(colour.at<cv::Vec3b>(y, x)[0] + interpolated);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_NEAR(enhanced.at<cv::Vec3b>(y, x)[c], expected, kStepChainTolerance)
+            << "y " << y << " x " << x;
+      }
+    }
+  }
+}
+
+TEST(EnhanceDocument, AUniformColourGetsTheToneCurveThenTheSaturationBoost) {
+  // (B, G, R) = (40, 40, 100) at the working size: no edge and nothing to
+  // flatten. Its luma 58 (0.299 R + 0.587 G + 0.114 B = 57.9) is the mean, so
+  // the tone table of t = 44 lifts it by d = table[58] - 58, which the YUV
+  // conversion back adds to every channel; the sharpening keeps a uniform
+  // image, then the saturation boost. Each of the three colour conversions may
+  // move a channel by one level.
+  const cv::Vec3b pixel(40, 40, 100);
+  const double luma = 0.299 * pixel[2] + 0.587 * pixel[1] + 0.114 * pixel[0];
+  ASSERT_GT(distanceFromTie(luma), 0.1);
+  const int y = toByte(luma);
+  const int lift = toneTable(toneThresholdOf(y))[y] - y;
+  const cv::Vec3b toned(static_cast<uchar>(pixel[0] + lift), static_cast<uchar>(pixel[1] + lift),
+                        static_cast<uchar>(pixel[2] + lift));
+  ASSERT_LE(pixel[2] + lift, 255);
+  const cv::Vec3b expected = boostedByHsv(toned);
+
+  const cv::Mat colour(8, kWorkingSide, CV_8UC3, cv::Scalar(pixel));
+  cv::Mat enhanced;
+  enhanceDocument(colour, enhanced);
+  for (int r = 0; r < colour.rows; ++r) {
+    for (int x = 0; x < colour.cols; ++x) {
+      const cv::Vec3b got = enhanced.at<cv::Vec3b>(r, x);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_NEAR(got[c], expected[c], 3) << "y " << r << " x " << x << " c " << c;
+      }
+    }
+  }
 }
 
 TEST(EnhanceDocument, SmallerInputsAreEnlargedProcessedAndShrunkBack) {
-  // 5 x 3 works at 1600 x 960.
-  const cv::Mat colour = randomColour(3, 5, 13);
-  cv::Mat scaled;
-  cv::resize(colour, scaled, cv::Size(1600, 960), 0, 0, cv::INTER_LINEAR);
-  cv::Mat expected;
-  cv::resize(runStages(scaled), expected, colour.size(), 0, 0, cv::INTER_AREA);
+  // 2 x 1 pixels 100 | 110 work at 1600 x 800: the enlarged image ramps from
+  // 100 to 110 in steps of at most 1, symmetric about 105, so the flattening
+  // makes it uniform 105 and the tone table takes that to one level. Shrunk
+  // back, both pixels have that level: the input's own pixels do not show.
+  cv::Mat colour(1, 2, CV_8UC3);
+  colour.at<cv::Vec3b>(0, 0) = cv::Vec3b::all(100);
+  colour.at<cv::Vec3b>(0, 1) = cv::Vec3b::all(110);
+  const int expected = toneTable(toneThresholdOf(105))[105];
   cv::Mat enhanced;
   enhanceDocument(colour, enhanced);
-  EXPECT_EQ(cv::norm(enhanced, expected, cv::NORM_INF), 0.0);
+  ASSERT_EQ(enhanced.size(), colour.size());
+  expectGreyProfile(enhanced, {expected, expected}, true, "enlarged");
 }
 
 TEST(EnhanceDocument, ColourAndEnhancedMayBeOneObject) {
@@ -254,6 +555,128 @@ TEST(DarkenEdges, EdgePixelsAreElevenLevelsDarkerAndTheRestUnchanged) {
   }
   EXPECT_GE(darkenedDark, 40);
   EXPECT_GE(darkenedBright, 40);
+}
+
+// The enhancement's luma fixtures are grey: OpenCV's 8-bit BGR -> YUV weights
+// sum to one in fixed point and a grey's chroma is exactly 128, so a grey
+// pixel's luma is its level and (Y, 128, 128) converts back to grey Y. Grey
+// fixtures therefore need no tolerance for the colour round trip.
+TEST(YuvRoundTrip, GreyKeepsItsLevelExactly) {
+  cv::Mat grey(1, 256, CV_8UC3), yuv(1, 256, CV_8UC3), back;
+  for (int v = 0; v < 256; ++v) {
+    grey.at<cv::Vec3b>(0, v) = cv::Vec3b::all(static_cast<uchar>(v));
+    yuv.at<cv::Vec3b>(0, v) = cv::Vec3b(static_cast<uchar>(v), 128, 128);
+  }
+  cv::Mat toYuv;
+  cv::cvtColor(grey, toYuv, cv::COLOR_BGR2YUV);
+  cv::cvtColor(yuv, back, cv::COLOR_YUV2BGR);
+  EXPECT_EQ(cv::norm(toYuv, yuv, cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(back, grey, cv::NORM_INF), 0.0);
+}
+
+TEST(SharpenLuma, StepEdgeOvershootsOnBothSides) {
+  // A step between positions 4 and 5 of a 10-pixel profile, across columns
+  // (vertical edge) or rows. The overshoot reaches two pixels on each side;
+  // the 30 -> 220 step clips at 0 and 255.
+  const struct {
+    int low, high;
+    bool vertical;
+  } cases[] = {{60, 180, true}, {180, 60, false}, {100, 140, true}, {30, 220, false}};
+  for (const auto& c : cases) {
+    std::vector<int> profile(10, c.low);
+    std::fill(profile.begin() + 5, profile.end(), c.high);
+    std::vector<int> expected;
+    for (const double v : sharpenedProfile(profile)) {
+      ASSERT_GT(distanceFromTie(v), 1e-3) << "fixture value " << v << " is near a tie";
+      expected.push_back(toByte(v));
+    }
+    ASSERT_NE(expected[3], profile[3]);
+    ASSERT_NE(expected[6], profile[6]);
+
+    const cv::Mat image = greyFromProfile(profile, 6, c.vertical);
+    cv::Mat sharpened;
+    sharpenLuma(image, sharpened);
+    ASSERT_EQ(sharpened.size(), image.size());
+    ASSERT_EQ(sharpened.type(), CV_8UC3);
+    const std::string what = std::to_string(c.low) + " -> " + std::to_string(c.high);
+    expectGreyProfile(sharpened, expected, c.vertical, what.c_str());
+
+    cv::Mat inPlace = image.clone();
+    sharpenLuma(inPlace, inPlace);
+    expectGreyProfile(inPlace, expected, c.vertical, (what + " in place").c_str());
+  }
+}
+
+TEST(ApplyToneCurve, GreyRampTakesTheTableOfItsTruncatedMeanLuma) {
+  // Row 0 a ramp 0..255, row 1 all 200: mean luma 163.75, so
+  // t = trunc(0.76 * 163) = 123; rounding either step would give 124.
+  cv::Mat image(2, 256, CV_8UC3);
+  double sum = 0.0;
+  for (int x = 0; x < 256; ++x) {
+    image.at<cv::Vec3b>(0, x) = cv::Vec3b::all(static_cast<uchar>(x));
+    image.at<cv::Vec3b>(1, x) = cv::Vec3b::all(200);
+    sum += x + 200;
+  }
+  const int t = toneThresholdOf(sum / image.total());
+  ASSERT_EQ(t, 123);
+  const std::vector<int> table = toneTable(t);
+  const cv::Mat before = image.clone();
+  applyToneCurve(image);
+  for (int y = 0; y < image.rows; ++y) {
+    for (int x = 0; x < image.cols; ++x) {
+      const int level = before.at<cv::Vec3b>(y, x)[0];
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(image.at<cv::Vec3b>(y, x)[c], table[level])
+            << "level " << level << " at y " << y << " x " << x << " c " << c;
+      }
+    }
+  }
+}
+
+TEST(ApplyToneCurve, ColoursGetTheTableLumaAndKeepTheirChroma) {
+  // Moderate colours, none of whose channels clips on the way back (mean luma
+  // 93.875, t = 70). Each
+  // YUV <-> BGR conversion rounds once per channel: the luma read back and
+  // the chroma move by at most one level.
+  const cv::Vec3b colours[] = {{160, 90, 40}, {120, 130, 60}, {150, 100, 60},  {60, 80, 130},
+                               {110, 80, 60}, {90, 110, 70},  {100, 100, 100}, {100, 100, 100}};
+  const int n = static_cast<int>(std::size(colours));
+  cv::Mat image(1, n, CV_8UC3);
+  for (int i = 0; i < n; ++i) image.at<cv::Vec3b>(0, i) = colours[i];
+  cv::Mat yuvBefore;
+  cv::cvtColor(image, yuvBefore, cv::COLOR_BGR2YUV);
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += yuvBefore.at<cv::Vec3b>(0, i)[0];
+  const int t = toneThresholdOf(sum / n);
+  ASSERT_EQ(t, 70);
+  const std::vector<int> table = toneTable(t);
+
+  applyToneCurve(image);
+  cv::Mat yuvAfter;
+  cv::cvtColor(image, yuvAfter, cv::COLOR_BGR2YUV);
+  for (int i = 0; i < n; ++i) {
+    const cv::Vec3b in = yuvBefore.at<cv::Vec3b>(0, i), out = yuvAfter.at<cv::Vec3b>(0, i);
+    ASSERT_NE(table[in[0]], in[0]) << "colour " << i << ": the table must move its luma";
+    EXPECT_NEAR(out[0], table[in[0]], 1) << "colour " << i << " luma";
+    EXPECT_NEAR(out[1], in[1], 1) << "colour " << i << " U";
+    EXPECT_NEAR(out[2], in[2], 1) << "colour " << i << " V";
+  }
+}
+
+TEST(BoostSaturation, ColoursFollowTheHsvDefinition) {
+  // B, G, R: greys, the three primaries' sectors (s = 102 -> 163), mid-sector
+  // hues, saturations 160 and 161 that end at 255.
+  const cv::Vec3b cases[] = {{0, 0, 0},       {128, 128, 128}, {120, 120, 200}, {200, 120, 120},
+                             {120, 200, 120}, {150, 175, 200}, {50, 125, 200},  {200, 150, 175},
+                             {74, 200, 200},  {95, 255, 255}};
+  for (const cv::Vec3b& pixel : cases) {
+    cv::Mat image(1, 1, CV_8UC3, cv::Scalar(pixel[0], pixel[1], pixel[2]));
+    boostSaturation(image);
+    const cv::Vec3b expected = boostedByHsv(pixel), got = image.at<cv::Vec3b>(0, 0);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(got[c], expected[c]) << "pixel " << cv::Mat(pixel).t() << " channel " << c;
+    }
+  }
 }
 
 TEST(BoostSaturation, SaturationTimesOnePointSixSaturatesAt255) {

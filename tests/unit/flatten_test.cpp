@@ -1,6 +1,8 @@
 #include "scanner/flatten.h"
 
+#include <cmath>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -122,6 +124,69 @@ TEST(FlattenGradients, ChannelWithoutLargeStepsBecomesItsRoundedMean) {
     cv::minMaxLoc(plane, &low, &high);
     EXPECT_EQ(low, high) << "channel " << c;
     EXPECT_EQ(high, std::round(mean[c])) << "channel " << c;
+  }
+}
+
+// Light falling off across a page in steps of up to 6 levels, with strokes 50
+// levels below the paper around them. Every paper difference is removed and
+// every stroke edge (exactly 50) kept, so the field is that of S = -50 on the
+// strokes and 0 elsewhere: the solve gives S minus its mean and the transfer
+// gives mean(P) + (S - mean(S)) * std(P) / std(S) per channel. The paper
+// becomes one level and the strokes another, further below it than 50, since
+// the paper's spread of light now goes into the strokes' contrast.
+TEST(FlattenGradients, LightFallingOffInSmallStepsIsRemovedAndStrokesStay) {
+  // 10 x 10 cells: light steps between cells of (6, 5, 6) to the right and
+  // (4, 6, 3) downwards; a stroke of 4 x 6 inside every other cell keeps a
+  // margin from the cell's border, so every stroke edge is exactly 50.
+  const int rows = 40, cols = 60;
+  const cv::Vec3i base(110, 120, 130), right(6, 5, 6), down(4, 6, 3);
+  cv::Mat src(rows, cols, CV_8UC3);
+  cv::Mat stroke = cv::Mat::zeros(rows, cols, CV_8UC1);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      const bool ink =
+          (x / 10 + y / 10) % 2 == 0 && x % 10 >= 3 && x % 10 <= 6 && y % 10 >= 2 && y % 10 <= 7;
+      stroke.at<uchar>(y, x) = ink;
+      for (int c = 0; c < 3; ++c) {
+        const int paper = base[c] + right[c] * (x / 10) + down[c] * (y / 10);
+        src.at<cv::Vec3b>(y, x)[c] = static_cast<uchar>(paper - (ink ? 50 : 0));
+      }
+    }
+  }
+  const double n = rows * cols, strokes = cv::countNonZero(stroke);
+  // S's mean and population standard deviation.
+  const double meanS = -50.0 * strokes / n;
+  const double stdS = 50.0 * std::sqrt(strokes / n * (1.0 - strokes / n));
+
+  cv::Mat dst;
+  flattenGradients(src, dst, 6.0f);
+  ASSERT_EQ(dst.size(), src.size());
+  ASSERT_EQ(dst.type(), CV_8UC3);
+  for (int c = 0; c < 3; ++c) {
+    double sum = 0.0, squares = 0.0;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < cols; ++x) sum += src.at<cv::Vec3b>(y, x)[c];
+    }
+    const double mean = sum / n;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < cols; ++x) {
+        const double d = src.at<cv::Vec3b>(y, x)[c] - mean;
+        squares += d * d;
+      }
+    }
+    const double scale = std::sqrt(squares / n) / stdS;
+    const double paper = mean + (0.0 - meanS) * scale, ink = mean + (-50.0 - meanS) * scale;
+    ASSERT_GT(std::fabs(paper - std::floor(paper) - 0.5), 0.01) << "channel " << c;
+    ASSERT_GT(std::fabs(ink - std::floor(ink) - 0.5), 0.01) << "channel " << c;
+    ASSERT_GT(paper - ink, 50.0);
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < cols; ++x) {
+        const double expected = std::round(stroke.at<uchar>(y, x) ? ink : paper);
+        ASSERT_EQ(dst.at<cv::Vec3b>(y, x)[c], expected)
+            << "channel " << c << " at y " << y << " x " << x
+            << (stroke.at<uchar>(y, x) ? " (stroke)" : "");
+      }
+    }
   }
 }
 
