@@ -1,7 +1,9 @@
 #include "scanner/quad_fit.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <numeric>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -190,6 +192,33 @@ TEST(FitQuadrilateral, TiltedPolygonCornersAreFoundClosely) {
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_LT(cv::norm(corners[i] - cv::Point2f(quad[i])), 2.0)
         << "corner " << i << ": " << corners[i] << " for " << quad[i];
+  }
+}
+
+// Outlines made of the lattice points on each side: every side's samples lie
+// exactly on its line, so the L1 fit recovers the lines and the corners come
+// back to within float rounding, however steep the sides.
+TEST(FitQuadrilateral, LatticeOutlinesOfTiltedSidesGiveTheirCorners) {
+  const std::vector<cv::Point> quads[] = {
+      {{100, 100}, {500, 60}, {540, 460}, {60, 500}},  // slopes of 1/10 and 1/12
+      {{100, 100}, {500, 0}, {600, 400}, {0, 500}},    // 1/4 and 1/6
+  };
+  for (const auto& quad : quads) {
+    std::vector<cv::Point> outline;
+    for (size_t i = 0; i < 4; ++i) {
+      const cv::Point from = quad[i], to = quad[(i + 1) % 4];
+      const cv::Point d = to - from;
+      const int steps = std::gcd(std::abs(d.x), std::abs(d.y));
+      for (int k = 0; k < steps; ++k) outline.push_back(from + d / steps * k);
+    }
+    const ContourList contours = {outline};
+    CornerList corners;
+    EXPECT_EQ(fitQuadrilateral(contours, 0, corners, cv::Mat(560, 640, CV_8UC1)), 1);
+    ASSERT_EQ(corners.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(corners[i].x, quad[i].x, 1e-3) << quad[0] << " corner " << i;
+      EXPECT_NEAR(corners[i].y, quad[i].y, 1e-3) << quad[0] << " corner " << i;
+    }
   }
 }
 
