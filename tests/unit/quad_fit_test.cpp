@@ -161,6 +161,9 @@ TEST(FitQuadrilateral, RectangleOutlinesGiveTheirCorners) {
       {{640, 480}, {40, 30, 560, 400}, 1},
       {{200, 150}, {10, 10, 180, 130}, 1},
       {{150, 100}, {10, 10, 180, 80}, 0},    // right side beyond the image: corners kept
+      {{200, 150}, {10, 10, 189, 139}, 1},   // on the last column and the last row
+      {{200, 150}, {10, 10, 190, 100}, 0},   // one column beyond the last
+      {{200, 150}, {10, 10, 100, 140}, 0},   // one row beyond the last
   };
   for (const Case& c : cases) {
     const int x0 = c.outline.x, y0 = c.outline.y;
