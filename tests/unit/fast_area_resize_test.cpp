@@ -226,6 +226,13 @@ TEST(FastAreaResize, TargetOfTheSourceSize) {
   fastAreaResize(image, other, {64, 48}, 0, 0, cv::INTER_LINEAR);
   ASSERT_NE(other.data, image.data);
   expectSameImage(image, other, "copy");
+
+  // So does a header of another type over the source's bytes.
+  cv::Mat retyped(48, 16, CV_8UC4, image.data);
+  fastAreaResize(image, retyped, {64, 48}, 0, 0, cv::INTER_AREA);
+  ASSERT_NE(retyped.data, image.data);
+  expectSameImage(image, retyped, "copy of another type");
+  expectSameImage(before, image, "source after the copy");
 }
 
 // cv::resize is always given the size with no scale factors, so an empty
