@@ -146,7 +146,7 @@ struct FrameSize {
   unsigned width, height;
 };
 const FrameSize kFrameSizes[] = {
-    {2, 2},   {1, 1},   {3, 3},    {1, 6},     {6, 1},      {5, 1},
+    {2, 2},   {1, 1},   {3, 3},    {1, 6},     {6, 1},      {5, 1},     {1001, 1},
     {4, 3},   {17, 9},  {64, 48},  {99, 67},   {640, 480},  {1921, 1081},
 #if defined(MIRK_TEST_EMULATED)
     {1283, 963},
@@ -307,9 +307,15 @@ TEST(CameraFramesDeathTest, NullPlanesAndEmptyResizesEndTheProcess) {
   EXPECT_DEATH(qzcommon_xqO2U0T3wU(a.data(), b.data(), 8, 1, 0, 0, c.data(), c.data() + 64, 4,
                                    4, 0, 0),
                kFatal);
+  // An empty target with no scale factors: cv::resize finds the horizontal
+  // factor 0, for the Y plane (width 0) and the chroma plane (width 1 / 2).
+  const char* kNoFactor = "F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed \\(inv_scale_x > 0\\)";
+  EXPECT_DEATH(qzcommon_xqO2U0T3wU(a.data(), b.data(), 8, 8, 0, 0, c.data(), c.data() + 64, 0,
+                                   4, 0, 0),
+               kNoFactor);
   EXPECT_DEATH(qzcommon_xqO2U0T3wU(a.data(), b.data(), 8, 8, 0, 0, c.data(), c.data() + 64, 1,
                                    4, 0, 0),
-               kFatal);
+               kNoFactor);
 }
 
 std::vector<std::string> threadNames() {

@@ -32,7 +32,7 @@ TEST(BorrowMat, StrideRules) {
 }
 
 // Where size_t has 32 bits, the last row of the largest plane ends just
-// below 2 GiB; one row more is refused (next test).
+// below 2 GiB; one row more is refused (death test below).
 TEST(BorrowMat, LargestPlaneOfA32BitAddressSpace) {
   if (sizeof(size_t) != 4) GTEST_SKIP() << "only where size_t has 32 bits";
   const cv::Mat m = borrowMat(0x8000u, 16, CV_8UC1, someBytes, 0x10000u);
@@ -40,9 +40,27 @@ TEST(BorrowMat, LargestPlaneOfA32BitAddressSpace) {
   EXPECT_EQ(m.step[0], size_t{0x10000u});
 }
 
+// Where size_t has 64 bits, packed rows of 0x7FFFFFFF pixels of 4 bytes
+// (2^33 - 4 bytes): 0x40000000 of them end 2^32 bytes below 2^63; one row more is
+// refused (death test below).
+TEST(BorrowMat, LargestPlaneOfA64BitAddressSpace) {
+  if (sizeof(size_t) != 8) GTEST_SKIP() << "only where size_t has 64 bits";
+  const cv::Mat m = borrowMat(0x40000000u, 0x7FFFFFFFu, CV_8UC4, someBytes, 0);
+  EXPECT_EQ(m.rows, 0x40000000);
+  EXPECT_EQ(m.cols, 0x7FFFFFFF);
+  EXPECT_EQ(m.step[0], size_t{4} * 0x7FFFFFFFu);
+}
+
 TEST(BorrowMat, ZeroPixelsAcceptAnyPointer) {
   EXPECT_TRUE(borrowMat(0, 7, CV_8UC4, nullptr, 0).empty());
   EXPECT_TRUE(borrowMat(7, 0, CV_8UC4, nullptr, 0).empty());
+  // The largest side a header can hold, 2^31 - 1, with no pixels.
+  const cv::Mat tall = borrowMat(0x7FFFFFFFu, 0, CV_8UC1, nullptr, 0);
+  EXPECT_TRUE(tall.empty());
+  EXPECT_EQ(tall.rows, 0x7FFFFFFF);
+  const cv::Mat wide = borrowMat(0, 0x7FFFFFFFu, CV_8UC1, nullptr, 0);
+  EXPECT_TRUE(wide.empty());
+  EXPECT_EQ(wide.cols, 0x7FFFFFFF);
 }
 
 // Sizes a header cannot describe end in the fatal line, never in a header of
@@ -52,18 +70,20 @@ TEST(BorrowMatDeathTest, SizesBeyondTheHeaderEndInTheFatalLine) {
     unsigned rows, cols;
     int type;
     unsigned stride;
-    bool only32;  // overflows only where size_t has 32 bits
+    unsigned sizeBits;  // overflows only where size_t has this many bits; 0: everywhere
   } cases[] = {
-      {0x80000000u, 1, CV_8UC1, 0, false},
-      {1, 0x80000000u, CV_8UC1, 0, false},
-      {0xFFFFFFFFu, 0xFFFFFFFFu, CV_8UC4, 0, false},
-      {2, 0x40000000u, CV_8UC4, 0, true},         // row bytes beyond 4 GiB
-      {0x10001u, 16, CV_8UC1, 0x10000u, true},    // stride x rows beyond 4 GiB
-      {0x8001u, 16, CV_8UC1, 0x10000u, true},     // the last row would end past 2 GiB
-      {0x7FFFFFFFu, 0x7FFFFFFFu, CV_8UC1, 0, true},
+      {0x80000000u, 1, CV_8UC1, 0, 0},
+      {1, 0x80000000u, CV_8UC1, 0, 0},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, CV_8UC4, 0, 0},
+      {2, 0x40000000u, CV_8UC4, 0, 32},         // row bytes beyond 4 GiB
+      {0x10001u, 16, CV_8UC1, 0x10000u, 32},    // stride x rows beyond 4 GiB
+      {0x8001u, 16, CV_8UC1, 0x10000u, 32},     // the last row would end past 2 GiB
+      {0x7FFFFFFFu, 0x7FFFFFFFu, CV_8UC1, 0, 32},
+      {0x40000001u, 0x7FFFFFFFu, CV_8UC4, 0, 64},  // the last row would end past 2^63
+      {0x7FFFFFFFu, 0x7FFFFFFFu, CV_8UC4, 0, 64},  // 2^64 bytes
   };
   for (const Case& c : cases) {
-    if (c.only32 && sizeof(size_t) != 4) continue;
+    if (c.sizeBits != 0 && c.sizeBits != 8 * sizeof(size_t)) continue;
     EXPECT_DEATH(borrowMat(c.rows, c.cols, c.type, someBytes, c.stride),
                  "F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed")
         << c.rows << "x" << c.cols << " stride " << c.stride;

@@ -17,6 +17,9 @@ TEST(ErrorHandlerDeathTest, NullOrEmptyFunctionNameBecomesUnknownFunction) {
                "Assertion failed \\(x > 0\\) in unknown function, file a\\.cpp, line 1");
   EXPECT_DEATH(onOpenCvError(cv::Error::StsAssert, "", "x > 0", "a.cpp", 1, nullptr),
                "Assertion failed \\(x > 0\\) in unknown function, file a\\.cpp, line 1");
+  // A name of one character is a name.
+  EXPECT_DEATH(onOpenCvError(cv::Error::StsAssert, "f", "x > 0", "a.cpp", 1, nullptr),
+               "Assertion failed \\(x > 0\\) in f, file a\\.cpp, line 1");
 }
 
 TEST(ErrorHandlerDeathTest, IsInstalledAtLoad) {

@@ -135,23 +135,30 @@ TEST(FastAreaResize, LeftoverRowAndColumnAreNotRead) {
   expectSameImage(blockMeans4x4(covered), dst, "2561x1441 to 640x360");
 }
 
-// Other types and interpolations go straight to cv::resize with the caller's
-// code.
+// Other types and interpolations, and targets that keep one side, go
+// straight to cv::resize with the caller's code.
 TEST(FastAreaResize, OtherTypesAndInterpolationsAreCvResize) {
   const struct {
     int type, interpolation;
+    cv::Size target;
   } kCases[] = {
-      {CV_8UC3, cv::INTER_AREA},
-      {CV_8UC1, cv::INTER_LINEAR},
-      {CV_8UC1, cv::INTER_NEAREST},
+      {CV_8UC3, cv::INTER_AREA, {320, 180}},
+      {CV_8UC1, cv::INTER_LINEAR, {320, 180}},
+      {CV_8UC1, cv::INTER_NEAREST, {320, 180}},
+      {CV_8UC1, cv::INTER_AREA, {1280, 180}},  // the source's width
+      {CV_8UC1, cv::INTER_AREA, {320, 720}},   // the source's height
+      {CV_8UC3, cv::INTER_LINEAR, {1280, 1440}},
+      {CV_8UC3, cv::INTER_LINEAR, {2560, 720}},
   };
   for (const auto& c : kCases) {
     const cv::Mat src = randomImage({1280, 720}, c.type, 12);
     cv::Mat expected, dst;
-    cv::resize(src, expected, {320, 180}, 0, 0, c.interpolation);
-    fastAreaResize(src, dst, {320, 180}, 0, 0, c.interpolation);
+    cv::resize(src, expected, c.target, 0, 0, c.interpolation);
+    fastAreaResize(src, dst, c.target, 0, 0, c.interpolation);
     expectSameImage(expected, dst,
-                    "type " + std::to_string(c.type) + " code " + std::to_string(c.interpolation));
+                    "type " + std::to_string(c.type) + " code " + std::to_string(c.interpolation) +
+                        " to " + std::to_string(c.target.width) + "x" +
+                        std::to_string(c.target.height));
   }
 }
 
@@ -159,10 +166,15 @@ TEST(FastAreaResize, TargetOfZeroAreaComesFromTheFactors) {
   const cv::Mat src = randomImage({1003, 601}, CV_8UC1, 13);
 
   // fy = 0 takes fx: both sides halved and truncated, 501 x 300, which the
-  // 2x2 block means give exactly.
-  cv::Mat dst;
-  fastAreaResize(src, dst, {0, 0}, 0.5, 0, cv::INTER_AREA);
-  expectSameImage(blockMeans2x2(src)(cv::Rect(0, 0, 501, 300)), dst, "fx 0.5, fy 0");
+  // 2x2 block means give exactly. One zero side is zero area too: the other
+  // side is replaced as well.
+  for (const cv::Size target : {cv::Size(0, 0), cv::Size(0, 77), cv::Size(123, 0)}) {
+    cv::Mat dst;
+    fastAreaResize(src, dst, target, 0.5, 0, cv::INTER_AREA);
+    expectSameImage(blockMeans2x2(src)(cv::Rect(0, 0, 501, 300)), dst,
+                    "fx 0.5, fy 0, target " + std::to_string(target.width) + "x" +
+                        std::to_string(target.height));
+  }
 
   // fx = 0 (or negative, or NaN) does nothing, even with a positive fy.
   for (double fx : {0.0, -1.0, std::nan("")}) {
@@ -214,18 +226,41 @@ TEST(FastAreaResize, TargetOfTheSourceSize) {
   fastAreaResize(image, other, {64, 48}, 0, 0, cv::INTER_LINEAR);
   ASSERT_NE(other.data, image.data);
   expectSameImage(image, other, "copy");
+
+  // So does a header of another type over the source's bytes.
+  cv::Mat retyped(48, 16, CV_8UC4, image.data);
+  fastAreaResize(image, retyped, {64, 48}, 0, 0, cv::INTER_AREA);
+  ASSERT_NE(retyped.data, image.data);
+  expectSameImage(image, retyped, "copy of another type");
+  expectSameImage(before, image, "source after the copy");
 }
 
+// cv::resize is always given the size with no scale factors, so an empty
+// size fails its check of the horizontal factor.
 TEST(FastAreaResizeDeathTest, TargetWithAZeroSideIsAnOpenCvError) {
-  // 100 x 100 at 0.001 is 0 x 0: the 25 x 25 block means reach cv::resize,
-  // which rejects the empty target.
-  const cv::Mat src = randomImage({100, 100}, CV_8UC1, 20);
-  EXPECT_DEATH(
-      {
-        cv::Mat dst;
-        fastAreaResize(src, dst, {0, 0}, 0.001, 0.001, cv::INTER_AREA);
-      },
-      "F/qz: mirk-2\\.7\\.0: OpenCV Error: ");
+  const struct {
+    const char* what;
+    cv::Size src;
+    int type, interpolation;
+    double f;
+  } kCases[] = {
+      // 0 x 0: the 25 x 25 block means reach the final resize.
+      {"4x4 path", {100, 100}, CV_8UC1, cv::INTER_AREA, 0.001},
+      // 0 x 60, more than half the height: the two-thirds resize to 0 x 66.
+      {"two-thirds path", {1, 100}, CV_8UC1, cv::INTER_AREA, 0.6},
+      // 0 x 0: straight to cv::resize.
+      {"other type", {100, 100}, CV_8UC3, cv::INTER_AREA, 0.001},
+  };
+  for (const auto& c : kCases) {
+    const cv::Mat src = randomImage(c.src, c.type, 20);
+    EXPECT_DEATH(
+        {
+          cv::Mat dst;
+          fastAreaResize(src, dst, {0, 0}, c.f, c.f, c.interpolation);
+        },
+        "F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed \\(inv_scale_x > 0\\) in resize")
+        << c.what;
+  }
 }
 
 }  // namespace
