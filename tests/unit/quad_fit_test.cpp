@@ -48,6 +48,13 @@ TEST(OrderCorners, WorkedExamples) {
       {{{0, 4}, {1, 4}, {9, 0}, {9, 8}}, {{1, 4}, {9, 0}, {9, 8}, {0, 4}}},
       // Right pair on equal y: the later one becomes TR.
       {{{0, 0}, {5, 3}, {0, 6}, {9, 3}}, {{0, 0}, {9, 3}, {5, 3}, {0, 6}}},
+      // The same with the right pair at indices 0 and 3: the later is still TR.
+      {{{9, 3}, {0, 0}, {0, 6}, {5, 3}}, {{0, 0}, {5, 3}, {9, 3}, {0, 6}}},
+      // Three on the leftmost column: the first two by index are the left pair.
+      {{{0, 0}, {0, 5}, {0, 9}, {9, 3}}, {{0, 0}, {9, 3}, {0, 9}, {0, 5}}},
+      // No x below the running minimum's start: indices 0 and 1 are the left pair.
+      {{{1e12f, 0}, {1e12f, 1}, {2e12f, 2}, {3e12f, 3}},
+       {{1e12f, 0}, {2e12f, 2}, {3e12f, 3}, {1e12f, 1}}},
   };
   for (Case& c : cases) {
     std::vector<cv::Point2f> points = c.in;
@@ -129,6 +136,21 @@ TEST(WalkSide, DegenerateSegmentsEndAfterTheirFirstWindow) {
     std::vector<cv::Point2f> side;
     walkSide(contours, 0, c.box, c.mode, side);
     EXPECT_EQ(side.size(), c.collected) << c.name;
+  }
+}
+
+using WalkSideDeathTest = ::testing::Test;
+
+TEST(WalkSideDeathTest, ModeOutsideTheFourSidesIsAnOpenCvError) {
+  const ContourList contours = {{{5, 5}}};
+  for (int mode : {-1, 4}) {
+    EXPECT_DEATH(
+        {
+          std::vector<cv::Point2f> side;
+          walkSide(contours, 0, kBox, mode, side);
+        },
+        "^F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed \\(mode >= 0 && mode < 4")
+        << "mode " << mode;
   }
 }
 
