@@ -110,6 +110,29 @@ TEST(WalkSide, EachModeWalksItsOwnSideInward) {
   }
 }
 
+TEST(WalkSide, EndSamplesWalkAlongTheBoxEdgesToTheOppositeSide) {
+  // The first and the last walk of a side run along the box's edges. A point
+  // 35 pixels in from each end of the side lies in the window at 30 (or 170)
+  // of those walks only: the next sample's window is 13.3 pixels along.
+  const std::vector<cv::Point2f> box = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+  struct Case {
+    int mode;
+    cv::Point nearStart, nearEnd;
+  } cases[] = {
+      {kSideTop, {0, 35}, {200, 35}},
+      {kSideRight, {165, 0}, {165, 200}},
+      {kSideBottom, {0, 165}, {200, 165}},
+      {kSideLeft, {35, 0}, {35, 200}},
+  };
+  for (const Case& c : cases) {
+    const ContourList contours = {{c.nearEnd, c.nearStart}};
+    std::vector<cv::Point2f> side;
+    walkSide(contours, 0, box, c.mode, side);
+    EXPECT_TRUE(samePoints({cv::Point2f(c.nearStart), cv::Point2f(c.nearEnd)}, side))
+        << "mode " << c.mode;
+  }
+}
+
 TEST(WalkSide, DegenerateSegmentsEndAfterTheirFirstWindow) {
   struct Case {
     const char* name;
@@ -130,6 +153,12 @@ TEST(WalkSide, DegenerateSegmentsEndAfterTheirFirstWindow) {
        kSideRight, {{0, 0}}, 0},
       // A huge box still examines a bounded number of positions.
       {"huge box", {{0, 0}, {1e9f, 0}, {1e9f, 1e9f}, {0, 1e9f}}, kSideTop, {{5, 5}}, 1},
+      // Its first walk steps exactly 10 down x = 0 and stops after the
+      // position at 10 * (kMaxWalkPositions - 1).
+      {"huge box, last position", {{0, 0}, {1e9f, 0}, {1e9f, 1e9f}, {0, 1e9f}}, kSideTop,
+       {{0, 10 * (kMaxWalkPositions - 1) + 5}}, 1},
+      {"huge box, one position more", {{0, 0}, {1e9f, 0}, {1e9f, 1e9f}, {0, 1e9f}}, kSideTop,
+       {{0, 10 * kMaxWalkPositions + 5}}, 0},
   };
   for (const Case& c : cases) {
     const ContourList contours = {c.contour};
