@@ -111,18 +111,19 @@ TEST(WalkSide, EachModeWalksItsOwnSideInward) {
 }
 
 TEST(WalkSide, EndSamplesWalkAlongTheBoxEdgesToTheOppositeSide) {
-  // The first and the last walk of a side run along the box's edges. A point
-  // 35 pixels in from each end of the side lies in the window at 30 (or 170)
-  // of those walks only: the next sample's window is 13.3 pixels along.
+  // The first and the last walk of a side run along the box's edges, 80
+  // pixels in. A point 90 pixels in from each end of the side lies on the far
+  // edge of the window at the 40 % mark, the last one those walks examine;
+  // the next sample's window is 13.3 pixels along.
   const std::vector<cv::Point2f> box = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
   struct Case {
     int mode;
     cv::Point nearStart, nearEnd;
   } cases[] = {
-      {kSideTop, {0, 35}, {200, 35}},
-      {kSideRight, {165, 0}, {165, 200}},
-      {kSideBottom, {0, 165}, {200, 165}},
-      {kSideLeft, {35, 0}, {35, 200}},
+      {kSideTop, {0, 90}, {200, 90}},
+      {kSideRight, {110, 0}, {110, 200}},
+      {kSideBottom, {0, 110}, {200, 110}},
+      {kSideLeft, {90, 0}, {90, 200}},
   };
   for (const Case& c : cases) {
     const ContourList contours = {{c.nearEnd, c.nearStart}};
