@@ -48,6 +48,13 @@ TEST(OrderCorners, WorkedExamples) {
       {{{0, 4}, {1, 4}, {9, 0}, {9, 8}}, {{1, 4}, {9, 0}, {9, 8}, {0, 4}}},
       // Right pair on equal y: the later one becomes TR.
       {{{0, 0}, {5, 3}, {0, 6}, {9, 3}}, {{0, 0}, {9, 3}, {5, 3}, {0, 6}}},
+      // The same with the right pair at indices 0 and 3: the later is still TR.
+      {{{9, 3}, {0, 0}, {0, 6}, {5, 3}}, {{0, 0}, {5, 3}, {9, 3}, {0, 6}}},
+      // Three on the leftmost column: the first two by index are the left pair.
+      {{{0, 0}, {0, 5}, {0, 9}, {9, 3}}, {{0, 0}, {9, 3}, {0, 9}, {0, 5}}},
+      // No x below the running minimum's start: indices 0 and 1 are the left pair.
+      {{{1e12f, 0}, {1e12f, 1}, {2e12f, 2}, {3e12f, 3}},
+       {{1e12f, 0}, {2e12f, 2}, {3e12f, 3}, {1e12f, 1}}},
   };
   for (Case& c : cases) {
     std::vector<cv::Point2f> points = c.in;
@@ -103,6 +110,30 @@ TEST(WalkSide, EachModeWalksItsOwnSideInward) {
   }
 }
 
+TEST(WalkSide, EndSamplesWalkAlongTheBoxEdgesToTheOppositeSide) {
+  // The first and the last walk of a side run along the box's edges, 80
+  // pixels in. A point 90 pixels in from each end of the side lies on the far
+  // edge of the window at the 40 % mark, the last one those walks examine;
+  // the next sample's window is 13.3 pixels along.
+  const std::vector<cv::Point2f> box = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+  struct Case {
+    int mode;
+    cv::Point nearStart, nearEnd;
+  } cases[] = {
+      {kSideTop, {0, 90}, {200, 90}},
+      {kSideRight, {110, 0}, {110, 200}},
+      {kSideBottom, {0, 110}, {200, 110}},
+      {kSideLeft, {90, 0}, {90, 200}},
+  };
+  for (const Case& c : cases) {
+    const ContourList contours = {{c.nearEnd, c.nearStart}};
+    std::vector<cv::Point2f> side;
+    walkSide(contours, 0, box, c.mode, side);
+    EXPECT_TRUE(samePoints({cv::Point2f(c.nearStart), cv::Point2f(c.nearEnd)}, side))
+        << "mode " << c.mode;
+  }
+}
+
 TEST(WalkSide, DegenerateSegmentsEndAfterTheirFirstWindow) {
   struct Case {
     const char* name;
@@ -123,12 +154,33 @@ TEST(WalkSide, DegenerateSegmentsEndAfterTheirFirstWindow) {
        kSideRight, {{0, 0}}, 0},
       // A huge box still examines a bounded number of positions.
       {"huge box", {{0, 0}, {1e9f, 0}, {1e9f, 1e9f}, {0, 1e9f}}, kSideTop, {{5, 5}}, 1},
+      // Its first walk steps exactly 10 down x = 0 and stops after the
+      // position at 10 * (kMaxWalkPositions - 1).
+      {"huge box, last position", {{0, 0}, {1e9f, 0}, {1e9f, 1e9f}, {0, 1e9f}}, kSideTop,
+       {{0, 10 * (kMaxWalkPositions - 1) + 5}}, 1},
+      {"huge box, one position more", {{0, 0}, {1e9f, 0}, {1e9f, 1e9f}, {0, 1e9f}}, kSideTop,
+       {{0, 10 * kMaxWalkPositions + 5}}, 0},
   };
   for (const Case& c : cases) {
     const ContourList contours = {c.contour};
     std::vector<cv::Point2f> side;
     walkSide(contours, 0, c.box, c.mode, side);
     EXPECT_EQ(side.size(), c.collected) << c.name;
+  }
+}
+
+using WalkSideDeathTest = ::testing::Test;
+
+TEST(WalkSideDeathTest, ModeOutsideTheFourSidesIsAnOpenCvError) {
+  const ContourList contours = {{{5, 5}}};
+  for (int mode : {-1, 4}) {
+    EXPECT_DEATH(
+        {
+          std::vector<cv::Point2f> side;
+          walkSide(contours, 0, kBox, mode, side);
+        },
+        "^F/qz: mirk-2\\.7\\.0: OpenCV Error: Assertion failed \\(mode >= 0 && mode < 4")
+        << "mode " << mode;
   }
 }
 
