@@ -324,6 +324,25 @@ TEST(EnhanceDocument, LongerSideOf1600IsProcessedAtItsOwnSize) {
   }
 }
 
+TEST(EnhanceDocument, AStepOfSevenOutlivesTheFlatteningInTheChain) {
+  // 100 | 107 at column 200, then 230 from column 400 (Canny line at 399).
+  // The step of 7 is a weak Canny edge only (L1 magnitude 28, not joined to
+  // a strong one), so it is not darkened, and it exceeds the flattening
+  // threshold, so it stays; both its levels lie below t = 150, where the tone
+  // table is nearly the identity. A threshold of 7 or more would merge them.
+  std::vector<int> profile(kWorkingSide, 230);
+  std::fill(profile.begin(), profile.begin() + 200, 100);
+  std::fill(profile.begin() + 200, profile.begin() + 400, 107);
+  const std::vector<int> expected = chainOnStep(profile, 399);
+  ASSERT_GE(expected[300] - expected[100], 7);
+
+  const cv::Mat colour = greyFromProfile(profile, 7, true);
+  cv::Mat enhanced;
+  enhanceDocument(colour, enhanced);
+  ASSERT_EQ(enhanced.size(), colour.size());
+  expectGreyProfile(enhanced, expected, true, "step of 7", kStepChainTolerance);
+}
+
 TEST(EnhanceDocument, LightChangingInStepsOfSixIsFlattenedAwayInTheChain) {
   // Levels 100..160 rising and falling in steps of 6 every 16 columns: no
   // Canny edge (L1 Sobel magnitude 24 is below 25), every difference removed
