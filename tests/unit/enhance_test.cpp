@@ -276,6 +276,7 @@ TEST(EnhancePlan, WorkingSizeAndTransferPath) {
       {{3000, 4000}, {1200, 1600}, cv::INTER_AREA, true},
       {{2480, 3508}, {1152, 1600}, cv::INTER_AREA, true},
       {{1080, 1920}, {900, 1600}, cv::INTER_AREA, true},
+      {{3130, 4000}, {1280, 1600}, cv::INTER_AREA, true},  // 1252: 626 rounds up to 640
       {{720, 1280}, {900, 1600}, cv::INTER_LINEAR, false},
       {{1600, 1200}, {1600, 1200}, none, false},
       {{1600, 1201}, {1600, 1201}, none, false},
