@@ -1,6 +1,8 @@
 #include <mirk.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -89,6 +91,55 @@ TEST(EnhanceEntry, OpaqueOutputIndependentOfInputAlphaAndStrides) {
   size_t changed = 0;
   for (size_t i = 0; i < packed.size(); ++i) changed += (i % 4 != 3 && packed[i] != out[i]);
   EXPECT_GT(changed, packed.size() / 8);
+}
+
+// A uniform page of level 100 in one channel and 40 in the other two, at
+// the working size: no edge and nothing to flatten. Its luma Y (weights
+// 0.299 R, 0.587 G, 0.114 B) is the mean, so the tone table of t = trunc(0.76
+// Y) lifts every channel by d = table[Y] - Y; the sharpening keeps a uniform
+// page; the saturation boost keeps the top channel v = 100 + d and, the hue
+// lying on a sector boundary, sets the other two to v (1 - s') with s' =
+// min(255, round(1.6 round(255 (v - (40 + d)) / v))) / 255.
+std::array<int, 3> uniformPageRgb(int top) {
+  const double weights[3] = {0.299, 0.587, 0.114};
+  double luma = 0.0;
+  for (int c = 0; c < 3; ++c) luma += weights[c] * (c == top ? 100 : 40);
+  const int y = static_cast<int>(std::lround(luma));
+  const int t = static_cast<int>(0.76 * y);
+  const auto logistic = [t](int i) { return 255.0 / (std::exp(-(i - t) / 20.0) + 1.0); };
+  const double first = t > 0 ? 0.0 : logistic(0);
+  const double entry = (y < t ? y : logistic(y)) - first;
+  const int d = static_cast<int>(std::lround(entry * 255.0 / (logistic(255) - first))) - y;
+  const int v = 100 + d;
+  const long s = std::lround(255.0 * (v - (40 + d)) / v);
+  const double boosted = std::min(255L, std::lround(1.6 * s)) / 255.0;
+  const int other = static_cast<int>(std::lround(v * (1.0 - boosted)));
+  std::array<int, 3> rgb{other, other, other};
+  rgb[static_cast<size_t>(top)] = v;
+  return rgb;
+}
+
+TEST(EnhanceEntry, ColoursKeepTheirChannelsInRgbaOrder) {
+  // Red and blue pages differ in luma, so a page read or written with its
+  // first and third channels exchanged, once or twice, comes out wrong. Each
+  // of the three colour conversions may move a channel by one level.
+  const unsigned w = 1600, h = 4;
+  for (int top = 0; top < 3; ++top) {
+    const std::array<int, 3> expected = uniformPageRgb(top);
+    std::vector<uint8_t> page(size_t{4} * w * h);
+    for (size_t i = 0; i < page.size(); ++i) {
+      const int c = static_cast<int>(i % 4);
+      page[i] = static_cast<uint8_t>(c == 3 ? 0 : (c == top ? 100 : 40));
+    }
+    std::vector<uint8_t> out(page.size(), kUntouched);
+    enhance(page.data(), w, h, 0, out.data(), 0);
+    for (size_t p = 0; p < out.size(); p += 4) {
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_NEAR(out[p + c], expected[static_cast<size_t>(c)], 3)
+            << "page " << top << " pixel " << p / 4 << " channel " << c;
+      }
+    }
+  }
 }
 
 TEST(EnhanceEntry, InPlaceEqualsSeparateBuffers) {

@@ -276,6 +276,7 @@ TEST(EnhancePlan, WorkingSizeAndTransferPath) {
       {{3000, 4000}, {1200, 1600}, cv::INTER_AREA, true},
       {{2480, 3508}, {1152, 1600}, cv::INTER_AREA, true},
       {{1080, 1920}, {900, 1600}, cv::INTER_AREA, true},
+      {{3130, 4000}, {1280, 1600}, cv::INTER_AREA, true},  // 1252: 626 rounds up to 640
       {{720, 1280}, {900, 1600}, cv::INTER_LINEAR, false},
       {{1600, 1200}, {1600, 1200}, none, false},
       {{1600, 1201}, {1600, 1201}, none, false},
@@ -322,6 +323,25 @@ TEST(EnhanceDocument, LongerSideOf1600IsProcessedAtItsOwnSize) {
     expectGreyProfile(enhanced, expected, true, what.c_str(), kStepChainTolerance);
     EXPECT_EQ(cv::norm(colour, before, cv::NORM_INF), 0.0) << what << ": the input was written";
   }
+}
+
+TEST(EnhanceDocument, AStepOfSevenOutlivesTheFlatteningInTheChain) {
+  // 100 | 107 at column 200, then 230 from column 400 (Canny line at 399).
+  // The step of 7 is a weak Canny edge only (L1 magnitude 28, not joined to
+  // a strong one), so it is not darkened, and it exceeds the flattening
+  // threshold, so it stays; both its levels lie below t = 150, where the tone
+  // table is nearly the identity. A threshold of 7 or more would merge them.
+  std::vector<int> profile(kWorkingSide, 230);
+  std::fill(profile.begin(), profile.begin() + 200, 100);
+  std::fill(profile.begin() + 200, profile.begin() + 400, 107);
+  const std::vector<int> expected = chainOnStep(profile, 399);
+  ASSERT_GE(expected[300] - expected[100], 7);
+
+  const cv::Mat colour = greyFromProfile(profile, 7, true);
+  cv::Mat enhanced;
+  enhanceDocument(colour, enhanced);
+  ASSERT_EQ(enhanced.size(), colour.size());
+  expectGreyProfile(enhanced, expected, true, "step of 7", kStepChainTolerance);
 }
 
 TEST(EnhanceDocument, LightChangingInStepsOfSixIsFlattenedAwayInTheChain) {

@@ -36,25 +36,29 @@ TEST(ThresholdedDifference, EachKernelGivesThePixelMinusItsMirroredNeighbour) {
   };
   const float threshold = 6.0f;
   for (int type : {CV_32FC1, CV_32FC3}) {
-    // Values 0..20: differences on both sides of the threshold.
-    const cv::Mat src = randomImage(9, 12, type, 0, 20, 7);
-    const int cn = src.channels();
-    for (const Case& c : cases) {
-      cv::Mat diff;
-      thresholdedDifference(src, diff, c.kernel, threshold);
-      ASSERT_EQ(diff.size(), src.size());
-      ASSERT_EQ(diff.type(), src.type());
-      for (int y = 0; y < src.rows; ++y) {
-        for (int x = 0; x < src.cols; ++x) {
-          for (int ch = 0; ch < cn; ++ch) {
-            const float* p = src.ptr<float>(y) + x * cn + ch;
-            const float* q = src.ptr<float>(mirror(y + c.dy, src.rows)) +
-                             mirror(x + c.dx, src.cols) * cn + ch;
-            float expected = *p - *q;
-            if (std::fabs(expected) <= threshold) expected = 0.0f;
-            ASSERT_EQ(diff.ptr<float>(y)[x * cn + ch], expected)
-                << "channels " << cn << " kernel (" << c.dy << ", " << c.dx << ") at y " << y
-                << " x " << x << " c " << ch;
+    for (const bool whole : {false, true}) {
+      // Values 0..20: differences on both sides of the threshold; whole numbers
+      // also give differences exactly equal to it, which are removed.
+      cv::Mat src = randomImage(9, 12, type, 0, 20, 7);
+      if (whole) src.forEach<float>([](float& v, const int*) { v = std::floor(v); });
+      const int cn = src.channels();
+      for (const Case& c : cases) {
+        cv::Mat diff;
+        thresholdedDifference(src, diff, c.kernel, threshold);
+        ASSERT_EQ(diff.size(), src.size());
+        ASSERT_EQ(diff.type(), src.type());
+        for (int y = 0; y < src.rows; ++y) {
+          for (int x = 0; x < src.cols; ++x) {
+            for (int ch = 0; ch < cn; ++ch) {
+              const float* p = src.ptr<float>(y) + x * cn + ch;
+              const float* q = src.ptr<float>(mirror(y + c.dy, src.rows)) +
+                               mirror(x + c.dx, src.cols) * cn + ch;
+              float expected = *p - *q;
+              if (std::fabs(expected) <= threshold) expected = 0.0f;
+              ASSERT_EQ(diff.ptr<float>(y)[x * cn + ch], expected)
+                  << "channels " << cn << (whole ? " whole" : "") << " kernel (" << c.dy << ", "
+                  << c.dx << ") at y " << y << " x " << x << " c " << ch;
+            }
           }
         }
       }
@@ -72,17 +76,25 @@ TEST(BuildGradientField, EqualsTheSumOfTheFourThresholdedDifferences) {
       (cv::Mat_<float>(3, 1) << 0, 1, -1),
       (cv::Mat_<float>(3, 1) << -1, 1, 0),
   };
+  // Whole numbers put differences exactly at the threshold into the first
+  // and last columns and the rest of each row, where the vector groups end.
   const struct {
     int rows, cols, type;
     float threshold;
+    bool whole;
   } cases[] = {
-      {9, 12, CV_32FC3, 6.0f}, {10, 13, CV_32FC1, 6.0f}, {1, 7, CV_32FC3, 2.5f},
-      {5, 1, CV_32FC1, 2.5f},  {1, 1, CV_32FC3, 0.0f},   {16, 37, CV_32FC3, 0.0f},
+      {9, 12, CV_32FC3, 6.0f, false}, {10, 13, CV_32FC1, 6.0f, false},
+      {1, 7, CV_32FC3, 2.5f, false},  {5, 1, CV_32FC1, 2.5f, false},
+      {1, 1, CV_32FC3, 0.0f, false},  {16, 37, CV_32FC3, 0.0f, false},
+      {4, 2, CV_32FC3, 2.5f, false},  {3, 2, CV_32FC1, 2.5f, false},
+      {9, 12, CV_32FC3, 6.0f, true},  {10, 13, CV_32FC1, 6.0f, true},
+      {6, 2, CV_32FC3, 6.0f, true},
   };
   for (const auto& c : cases) {
     cv::Mat src(c.rows, c.cols, c.type);
     cv::theRNG().state = 21;
     cv::randu(src, cv::Scalar::all(-20.0), cv::Scalar::all(20.0));
+    if (c.whole) src.forEach<float>([](float& v, const int*) { v = std::round(v); });
     cv::Mat expected = cv::Mat::zeros(src.size(), src.type()), diff;
     for (const auto& kernel : kernels) {
       thresholdedDifference(src, diff, kernel, c.threshold);
@@ -96,7 +108,8 @@ TEST(BuildGradientField, EqualsTheSumOfTheFourThresholdedDifferences) {
     for (int y = 0; y < c.rows; ++y) {
       for (int i = 0; i < n; ++i) {
         ASSERT_EQ(field.ptr<float>(y)[i], expected.ptr<float>(y)[i])
-            << c.rows << "x" << c.cols << " channels " << src.channels() << " at y " << y
+            << c.rows << "x" << c.cols << " channels " << src.channels()
+            << (c.whole ? " whole" : "") << " at y " << y
             << " x " << i / src.channels() << " c " << i % src.channels();
       }
     }
@@ -267,6 +280,114 @@ TEST(FlattenGradients, OneChannelEqualsAChannelOfEqualThreeChannels) {
       cv::Mat plane;
       cv::extractChannel(flatColour, plane, c);
       EXPECT_EQ(maxDifference(plane, flatGrey), 0.0) << size << " channel " << c;
+    }
+  }
+}
+
+// The field of a known image u under the mirrored five-point Laplacian,
+// 4 u(y, x) minus its four neighbours (an outside neighbour repeats the edge
+// pixel), in double precision.
+cv::Mat negatedLaplacian(const cv::Mat& u) {
+  const int cn = u.channels();
+  cv::Mat field(u.size(), u.type());
+  for (int y = 0; y < u.rows; ++y) {
+    for (int x = 0; x < u.cols; ++x) {
+      for (int c = 0; c < cn; ++c) {
+        const auto at = [&](int yy, int xx) {
+          return static_cast<double>(
+              u.ptr<float>(mirror(yy, u.rows))[mirror(xx, u.cols) * cn + c]);
+        };
+        const double g =
+            4.0 * at(y, x) - at(y - 1, x) - at(y + 1, x) - at(y, x - 1) - at(y, x + 1);
+        field.ptr<float>(y)[x * cn + c] = static_cast<float>(g);
+      }
+    }
+  }
+  return field;
+}
+
+// The Poisson solve inverts that field: it gives u back less its mean, per
+// channel. Widths that are not a multiple of four leave coefficients past the
+// last group of four in each row.
+TEST(SolvePoissonDct, GivesBackTheImageOfTheFieldLessItsMean) {
+  const struct {
+    int rows, cols, type;
+  } cases[] = {{6, 10, CV_32FC3}, {8, 6, CV_32FC1}, {2, 2, CV_32FC3}, {4, 14, CV_32FC1}};
+  // Single-precision transforms of these sizes, divided by eigenvalues down
+  // to 1 - cos(pi / 14) = 0.025.
+  const double tolerance = 2e-3;
+  for (const auto& c : cases) {
+    cv::Mat u(c.rows, c.cols, c.type);
+    cv::theRNG().state = 4;
+    cv::randu(u, cv::Scalar::all(-50.0), cv::Scalar::all(50.0));
+    const cv::Mat field = negatedLaplacian(u);
+    const cv::Mat fieldBefore = field.clone();
+    const cv::Scalar mean = cv::mean(u);
+
+    cv::Mat solution;
+    solvePoissonDct(field, solution);
+    ASSERT_EQ(solution.size(), field.size());
+    ASSERT_EQ(solution.type(), field.type());
+    EXPECT_EQ(maxDifference(field, fieldBefore), 0.0) << "the field was written";
+    const int cn = u.channels();
+    for (int y = 0; y < c.rows; ++y) {
+      for (int i = 0; i < c.cols * cn; ++i) {
+        ASSERT_NEAR(solution.ptr<float>(y)[i], u.ptr<float>(y)[i] - mean[i % cn], tolerance)
+            << c.rows << "x" << c.cols << " channels " << cn << " at y " << y << " x " << i / cn
+            << " c " << i % cn;
+      }
+    }
+
+    cv::Mat inPlace = field.clone();
+    solvePoissonDct(inPlace, inPlace);
+    EXPECT_EQ(maxDifference(inPlace, solution), 0.0) << c.rows << "x" << c.cols << " in place";
+  }
+}
+
+// An odd side gets a zero row or column. With every step inside the image at
+// most the threshold, only the steps a(c) from the last real line to the zero
+// line survive: the field is that of S = -a on the zero line and 0 elsewhere,
+// and the solve gives S less its mean. With n lines of which one is the zero
+// line, (0 - mean S) / std S = (1 / n) / sqrt((1 / n) (1 - 1 / n)) =
+// 1 / sqrt(n - 1), so every real pixel becomes mean P + std P / sqrt(n - 1),
+// the statistics of P taken with its zero line.
+TEST(FlattenGradients, ZeroLineOfAnOddSideEntersTheStatistics) {
+  // Per channel: 100 + 5 i, 200 - 6 i, 30 + 3 i along the odd side.
+  const int length = 9;
+  const cv::Vec3i base(100, 200, 30), step(5, -6, 3);
+  for (const bool alongColumns : {true, false}) {
+    const cv::Size size = alongColumns ? cv::Size(length, 4) : cv::Size(4, length);
+    cv::Mat src(size, CV_8UC3);
+    for (int y = 0; y < src.rows; ++y) {
+      for (int x = 0; x < src.cols; ++x) {
+        const int i = alongColumns ? x : y;
+        for (int c = 0; c < 3; ++c) {
+          src.at<cv::Vec3b>(y, x)[c] = static_cast<uchar>(base[c] + step[c] * i);
+        }
+      }
+    }
+    cv::Mat dst;
+    flattenGradients(src, dst, 6.0f);
+    ASSERT_EQ(dst.size(), src.size());
+    ASSERT_EQ(dst.type(), CV_8UC3);
+    for (int c = 0; c < 3; ++c) {
+      // The n = length + 1 lines of P: the levels and one zero.
+      const int n = length + 1;
+      double sum = 0.0, squares = 0.0;
+      for (int i = 0; i < length; ++i) sum += base[c] + step[c] * i;
+      const double meanP = sum / n;
+      for (int i = 0; i <= length; ++i) {
+        const double d = (i < length ? base[c] + step[c] * i : 0) - meanP;
+        squares += d * d;
+      }
+      const double level = meanP + std::sqrt(squares / n) / std::sqrt(n - 1.0);
+      ASSERT_GT(std::fabs(level - std::floor(level) - 0.5), 0.01) << "channel " << c;
+      for (int y = 0; y < src.rows; ++y) {
+        for (int x = 0; x < src.cols; ++x) {
+          ASSERT_EQ(dst.at<cv::Vec3b>(y, x)[c], std::round(level))
+              << size << " channel " << c << " at y " << y << " x " << x;
+        }
+      }
     }
   }
 }
