@@ -69,6 +69,26 @@ TEST(RepairCorners, WorkedExamplesIn100By80) {
        {{-10, -5}, {90, 10}, {90, 70}, {10, 72}},
        {{11.5f, 17}, {90, 10}, {90, 70}, {10, 72}},
        1},
+      // Bottom-right: side TR-BR meets the bottom at x = 107.25 (outside), the
+      // right at y = 46; side BL-BR meets the right at y = 87.8 (outside), the
+      // bottom at x = 55; the midpoint is (77, 62.5).
+      {"bottom-right outside",
+       {{10, 10}, {90, 10}, {110, 90}, {10, 70}},
+       {{10, 10}, {90, 10}, {77, 62.5f}, {10, 70}},
+       1},
+      // Side TR-BR meets the bottom inside, at x = 94.3125 -> 94; side BL-BR
+      // falls back to the bottom at x = 48.25 -> 48.
+      {"bottom-right below",
+       {{10, 10}, {90, 10}, {95, 90}, {10, 70}},
+       {{10, 10}, {90, 10}, {71, 79}, {10, 70}},
+       1},
+      // Bottom-left: side BL-BR meets the left at y = 88 (outside), the bottom
+      // at x = 45; side TL-BL meets the bottom at x = -7.25 (outside), the
+      // left at y = 50; the midpoint is (22.5, 64.5).
+      {"bottom-left outside",
+       {{10, 10}, {90, 10}, {90, 70}, {-10, 90}},
+       {{10, 10}, {90, 10}, {90, 70}, {22.5f, 64.5f}},
+       1},
       // Far outside and not repairable: flooring saturates at the int range.
       {"beyond the int range",
        {{-1e10f, 10}, {90, 10}, {90, 70}, {-1e10f, 70}},
