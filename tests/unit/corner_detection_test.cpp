@@ -313,21 +313,34 @@ TEST(SearchQuadrilateral, EachAttemptSeesTheEdgesOfItsBlurAndThreshold) {
   }
 }
 
-TEST(SearchQuadrilateral, WeakSidesJoinThroughCannysLowThreshold) {
+TEST(SearchQuadrilateral, WeakSidesJoinStrongPixelsThroughCannysLowThreshold) {
   // A rectangle whose contrast fades from 40 on its left side to 6 from the
   // middle on: its right side's response of 24 is above the low threshold
   // only, and joins the outline through the top and bottom sides.
-  cv::Mat grey(240, 320, CV_8UC1, cv::Scalar(kBase));
+  cv::Mat fading(240, 320, CV_8UC1, cv::Scalar(kBase));
   for (int x = 60; x < 260; ++x) {
     const double contrast = x < 160 ? 40 - 34.0 * (x - 60) / 100 : 6;
-    grey(cv::Rect(x, 50, 1, 140)).setTo(cv::Scalar(cvRound(kBase + contrast)));
+    fading(cv::Rect(x, 50, 1, 140)).setTo(cv::Scalar(cvRound(kBase + contrast)));
   }
-  CornerList corners;
-  ASSERT_EQ(searchQuadrilateral(grey, corners), 1);
-  const CornerList expected = {{60, 50}, {259, 50}, {259, 189}, {60, 189}};
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_LT(cv::norm(corners[i] - expected[i]), 5.0)
-        << "corner " << i << ": " << corners[i] << ", expected near " << expected[i];
+  // A step of 12: 48 along the sides and 72 at the corners, the only pixels
+  // above attempt 1's high threshold of 60.
+  cv::Mat faint(240, 320, CV_8UC1, cv::Scalar(kBase));
+  cv::rectangle(faint, cv::Rect(80, 60, 160, 120), cv::Scalar(kBase + 12), cv::FILLED);
+  struct Case {
+    const char* what;
+    cv::Mat grey;
+    CornerList corners;
+  } cases[] = {
+      {"fading rectangle", fading, {{60, 50}, {259, 50}, {259, 189}, {60, 189}}},
+      {"square lit at its corners", faint, {{80, 60}, {239, 60}, {239, 179}, {80, 179}}},
+  };
+  for (const Case& c : cases) {
+    CornerList corners;
+    ASSERT_EQ(searchQuadrilateral(c.grey, corners), 1) << c.what;
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_LT(cv::norm(corners[i] - c.corners[i]), 5.0)
+          << c.what << " corner " << i << ": " << corners[i] << ", expected near " << c.corners[i];
+    }
   }
 }
 
