@@ -87,6 +87,7 @@ TEST(DetectDocumentCorners, SearchSizeAndScaleBack) {
       {{1077, 800}, {639, 475}, 1.0 / (640.0 / 1077)},  // 1077 * (640 / 1077) < 640
       {{320, 240}, {640, 480}, 0.5},
       {{1920, 1080}, {640, 360}, 3.0},
+      {{641, 481}, {640, 480}, 1.0 / (640.0 / 641)},  // one pixel past the search size
   };
   for (const Case& c : cases) {
     const cv::Mat colour = photo(c.frame);
@@ -220,12 +221,33 @@ cv::Mat faintPolygon(int n) {
   return grey;
 }
 
+// A faint square with two notches 9 pixels deep in its top side: the outline
+// keeps the notches' corners only when the approximation follows the contour
+// to within 6 pixels.
+cv::Mat faintNotchedSquare() {
+  cv::Mat grey(300, 300, CV_8UC1, cv::Scalar(kBase));
+  const std::vector<cv::Point> outline = {{60, 60},  {100, 60}, {100, 69}, {124, 69},
+                                          {124, 60}, {176, 60}, {176, 69}, {200, 69},
+                                          {200, 60}, {240, 60}, {240, 240}, {60, 240}};
+  cv::fillPoly(grey, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar(kFaint));
+  return grey;
+}
+
 TEST(SearchQuadrilateral, PolygonOfTenPointsRejectsTheFirstAttempts) {
-  for (const auto& [n, result] : {std::pair{9, 1}, std::pair{10, 0}}) {
-    const cv::Mat grey = faintPolygon(n);
-    ASSERT_EQ(firstAttempt(grey).polygon, static_cast<size_t>(n)) << n << "-gon";
+  struct Case {
+    const char* what;
+    cv::Mat grey;
+    size_t points;  // of attempt 1's approximation
+    int result;
+  } cases[] = {
+      {"9-gon", faintPolygon(9), 9, 1},
+      {"10-gon", faintPolygon(10), 10, 0},
+      {"notched square", faintNotchedSquare(), 12, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(firstAttempt(c.grey).polygon, c.points) << c.what;
     CornerList corners;
-    EXPECT_EQ(searchQuadrilateral(grey, corners), result) << n << "-gon";
+    EXPECT_EQ(searchQuadrilateral(c.grey, corners), c.result) << c.what;
   }
 }
 
@@ -244,6 +266,81 @@ TEST(SearchQuadrilateral, FourthAttemptHasNoGates) {
     CornerList corners;
     searchQuadrilateral(grey, corners);
     EXPECT_EQ(corners.size(), 4u) << grey.size();
+  }
+}
+
+// A cross whose sides ramp over 5 pixels: a response of about 72 with or
+// without the pre-blur, so attempts 1 and 3 see it (and reject its 12-point
+// outline) and attempts 2 and 4 do not.
+cv::Mat rampedCross() {
+  cv::Mat grey(300, 420, CV_8UC1, cv::Scalar(kBase));
+  cv::Mat cross(grey.size(), CV_8UC1, cv::Scalar(0));
+  const std::vector<cv::Point> outline = {{110, 40},  {190, 40},  {190, 110}, {260, 110},
+                                          {260, 190}, {190, 190}, {190, 260}, {110, 260},
+                                          {110, 190}, {40, 190},  {40, 110},  {110, 110}};
+  cv::fillPoly(cross, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar(45));
+  cv::blur(cross, cross, cv::Size(5, 5));
+  return grey + cross;
+}
+
+TEST(SearchQuadrilateral, EachAttemptSeesTheEdgesOfItsBlurAndThreshold) {
+  // A sharp step of 24: 96 along the sides and 144 at the corners, so the
+  // square's edges reach the high threshold of 120 without the pre-blur.
+  cv::Mat withSquare = rampedCross();
+  const cv::Rect square(300, 110, 80, 80);
+  cv::rectangle(withSquare, square, cv::Scalar(kBase - 24), cv::FILLED);
+  struct Case {
+    const char* what;
+    cv::Mat grey;
+    int result;
+    CornerList corners;
+  } cases[] = {
+      {"cross alone", rampedCross(), 0, {}},
+      {"cross and square", withSquare, 1, {{300, 110}, {379, 110}, {379, 189}, {300, 189}}},
+  };
+  for (const Case& c : cases) {
+    for (const int blurSize : {0, 3}) {
+      ASSERT_GE(runAttempt(c.grey, blurSize, 60.0).polygon, 10u) << c.what << " " << blurSize;
+    }
+    ASSERT_EQ(runAttempt(c.grey, 3, 120.0).contours.size(), 0u) << c.what;
+    CornerList corners;
+    EXPECT_EQ(searchQuadrilateral(c.grey, corners), c.result) << c.what;
+    ASSERT_EQ(corners.size(), c.corners.size()) << c.what;
+    for (size_t i = 0; i < corners.size(); ++i) {
+      EXPECT_LT(cv::norm(corners[i] - c.corners[i]), 5.0)
+          << c.what << " corner " << i << ": " << corners[i] << ", expected near " << c.corners[i];
+    }
+  }
+}
+
+TEST(SearchQuadrilateral, WeakSidesJoinStrongPixelsThroughCannysLowThreshold) {
+  // A rectangle whose contrast fades from 40 on its left side to 6 from the
+  // middle on: its right side's response of 24 is above the low threshold
+  // only, and joins the outline through the top and bottom sides.
+  cv::Mat fading(240, 320, CV_8UC1, cv::Scalar(kBase));
+  for (int x = 60; x < 260; ++x) {
+    const double contrast = x < 160 ? 40 - 34.0 * (x - 60) / 100 : 6;
+    fading(cv::Rect(x, 50, 1, 140)).setTo(cv::Scalar(cvRound(kBase + contrast)));
+  }
+  // A step of 12: 48 along the sides and 72 at the corners, the only pixels
+  // above attempt 1's high threshold of 60.
+  cv::Mat faint(240, 320, CV_8UC1, cv::Scalar(kBase));
+  cv::rectangle(faint, cv::Rect(80, 60, 160, 120), cv::Scalar(kBase + 12), cv::FILLED);
+  struct Case {
+    const char* what;
+    cv::Mat grey;
+    CornerList corners;
+  } cases[] = {
+      {"fading rectangle", fading, {{60, 50}, {259, 50}, {259, 189}, {60, 189}}},
+      {"square lit at its corners", faint, {{80, 60}, {239, 60}, {239, 179}, {80, 179}}},
+  };
+  for (const Case& c : cases) {
+    CornerList corners;
+    ASSERT_EQ(searchQuadrilateral(c.grey, corners), 1) << c.what;
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_LT(cv::norm(corners[i] - c.corners[i]), 5.0)
+          << c.what << " corner " << i << ": " << corners[i] << ", expected near " << c.corners[i];
+    }
   }
 }
 

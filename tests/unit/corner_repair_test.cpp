@@ -69,6 +69,48 @@ TEST(RepairCorners, WorkedExamplesIn100By80) {
        {{-10, -5}, {90, 10}, {90, 70}, {10, 72}},
        {{11.5f, 17}, {90, 10}, {90, 70}, {10, 72}},
        1},
+      // Bottom-right: side TR-BR meets the bottom at x = 107.25 (outside), the
+      // right at y = 46; side BL-BR meets the right at y = 87.8 (outside), the
+      // bottom at x = 55; the midpoint is (77, 62.5).
+      {"bottom-right outside",
+       {{10, 10}, {90, 10}, {110, 90}, {10, 70}},
+       {{10, 10}, {90, 10}, {77, 62.5f}, {10, 70}},
+       1},
+      // Side TR-BR meets the bottom inside, at x = 94.3125 -> 94; side BL-BR
+      // falls back to the bottom at x = 48.25 -> 48.
+      {"bottom-right below",
+       {{10, 10}, {90, 10}, {95, 90}, {10, 70}},
+       {{10, 10}, {90, 10}, {71, 79}, {10, 70}},
+       1},
+      // Bottom-left: side BL-BR meets the left at y = 88 (outside), the bottom
+      // at x = 45; side TL-BL meets the bottom at x = -7.25 (outside), the
+      // left at y = 50; the midpoint is (22.5, 64.5).
+      {"bottom-left outside",
+       {{10, 10}, {90, 10}, {90, 70}, {-10, 90}},
+       {{10, 10}, {90, 10}, {90, 70}, {22.5f, 64.5f}},
+       1},
+      // Side TR-BR meets both the bottom (x = 95.75 -> 96) and the right
+      // border (y = 53) inside: BR takes the bottom, TR the right. TL-TR meets
+      // the right at y = 5.32 -> 5; BL-BR falls back to the bottom at x = 61.
+      {"right corners outside",
+       {{10, 10}, {105, 5}, {95, 85}, {10, 70}},
+       {{10, 10}, {99, 29}, {78.5f, 79}, {10, 70}},
+       1},
+      // Every side cuts a corner of the image, meeting both of its borders
+      // inside; each corner takes the first border of the table: TL (0, 57)
+      // and (0, 23), TR (27, 0) and (73, 0), BR (99, 22) and (99, 58), BL
+      // (75, 79) and (25, 79).
+      {"diamond around the image",
+       {{-20, 40}, {50, -20}, {120, 40}, {50, 101}},
+       {{0, 40}, {50, 0}, {99, 40}, {50, 79}},
+       1},
+      // Side BL-BR cuts the bottom-left corner: BL takes the left border at
+      // y = 65.7 -> 66 and, from TL-BL, (0, 35); BR takes (67, 79) from TR-BR
+      // and the bottom at x = 23.25 -> 23 from BL-BR.
+      {"bottom corners outside",
+       {{10, 10}, {90, 10}, {60, 100}, {-10, 60}},
+       {{10, 10}, {90, 10}, {45, 79}, {0, 50.5f}},
+       1},
       // Far outside and not repairable: flooring saturates at the int range.
       {"beyond the int range",
        {{-1e10f, 10}, {90, 10}, {90, 70}, {-1e10f, 70}},

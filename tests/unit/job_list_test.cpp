@@ -215,19 +215,22 @@ bool waitFor(std::mutex& mutex, std::condition_variable& changed, Ready ready) {
   return changed.wait_until(lock, steady_clock::now() + kPatience, ready);
 }
 
-// Index 0 is held until 1 and 2 have been recorded; indices 3, 4 and 5 each
-// wait until all three have started, which needs the workers that went idle
-// on the full window to be woken when index 0 is recorded.
+// Index 0 is held until the indices of `heldFor` have been recorded beyond
+// the prefix; the indices from `first` to `last` each wait until all of them
+// have started, which needs the workers that went idle on the full window to
+// be woken when index 0 is recorded.
 class OutOfOrderJob : public RowJob {
  public:
-  OutOfOrderJob() : RowJob(12, 3) {}
+  OutOfOrderJob(int32_t total, int32_t window, uint32_t heldFor, uint32_t first, uint32_t last)
+      : RowJob(total, window), heldFor(heldFor), first(first), last(last) {}
   void run(uint32_t index) override {
+    const bool inBarrier = index >= first && index <= last;
     if (index == 0) {
       const auto deadline = steady_clock::now() + kPatience;
       for (;;) {
         {
           std::lock_guard<std::mutex> lock(mutex);
-          if (doneMask == 6) {
+          if (doneMask == heldFor) {
             sawOutOfOrder = completed.load() == 0;
             break;
           }
@@ -235,40 +238,58 @@ class OutOfOrderJob : public RowJob {
         if (steady_clock::now() > deadline) break;
         std::this_thread::yield();
       }
-      // Let the workers that recorded 1 and 2 go idle on the full window. A
-      // worker that begins to wait clears the wake flag, so one settling down
-      // during the broadcast could send the woken ones back to sleep.
+      // Let the workers that recorded those indices go idle on the full
+      // window. A worker that begins to wait clears the wake flag, so one
+      // settling down during the broadcast could send the woken ones back to
+      // sleep.
       std::this_thread::sleep_for(milliseconds(50));
-    } else if (index >= 3 && index <= 5) {
+    } else if (inBarrier) {
       std::lock_guard<std::mutex> lock(barrierMutex);
       ++started;
       barrierChanged.notify_all();
     }
-    if (index >= 3 && index <= 5) {
-      if (!waitFor(barrierMutex, barrierChanged, [this] { return started == 3; })) {
+    if (inBarrier) {
+      const uint32_t size = last - first + 1;
+      if (!waitFor(barrierMutex, barrierChanged, [&] { return started == size; })) {
         barrierTimedOut = true;
       }
     }
     ran.fetch_add(1);
   }
 
+  const uint32_t heldFor, first, last;
   bool sawOutOfOrder = false;
   std::atomic<bool> barrierTimedOut{false};
   std::atomic<int> ran{0};
   std::mutex barrierMutex;
   std::condition_variable barrierChanged;
-  int started = 0;
+  uint32_t started = 0;
 };
 
 TEST(JobList, WorkersIdleOnAFullWindowAreWokenWhenThePrefixAdvances) {
-  OutOfOrderJob job;
-  JobList list;
-  list.add(&job);
-  list.run();
-  EXPECT_TRUE(job.sawOutOfOrder);
-  EXPECT_FALSE(job.barrierTimedOut.load());
-  EXPECT_EQ(job.ran.load(), 12);
-  EXPECT_EQ(job.completed.load(), 12u);
+  struct Case {
+    const char* what;
+    int32_t total, window;
+    uint32_t heldFor, first, last;
+  } cases[] = {
+      // 1 and 2 finish, and their workers and the fourth wait on the window
+      // of 3; 3, 4 and 5 need three workers at once.
+      {"three waiters", 12, 3, 6, 3, 5},
+      // 1 finishes and its worker waits alone; 2 and 3 hold two workers, and
+      // of 4 and 5, opened together when 0 is recorded, the recording worker
+      // takes one and the waiter must take the other.
+      {"one waiter", 6, 4, 2, 2, 5},
+  };
+  for (const Case& c : cases) {
+    OutOfOrderJob job(c.total, c.window, c.heldFor, c.first, c.last);
+    JobList list;
+    list.add(&job);
+    list.run();
+    EXPECT_TRUE(job.sawOutOfOrder) << c.what;
+    EXPECT_FALSE(job.barrierTimedOut.load()) << c.what;
+    EXPECT_EQ(job.ran.load(), c.total) << c.what;
+    EXPECT_EQ(job.completed.load(), static_cast<uint32_t>(c.total)) << c.what;
+  }
 }
 
 TEST(JobList, RunReturnsOnlyAfterTheLastIndexIsRecorded) {
