@@ -17,6 +17,7 @@
 #endif
 
 #include "mirk.h"
+#include "opencv_threads.h"
 
 namespace {
 
@@ -101,21 +102,7 @@ void BM_LibyuvRgbaToNv21(benchmark::State& state) {
 BENCHMARK(BM_LibyuvRgbaToNv21)->Apply(frameSizes);
 #endif
 
-// OpenCV's own thread count, read before any benchmark changes it.
-const int kOpenCvDefaultThreads = cv::getNumThreads();
-
-// Runs OpenCV with `threads` threads (0: its default) for one benchmark;
-// other benchmarks of the program set their own count.
-class OpenCvThreads {
- public:
-  explicit OpenCvThreads(int threads) : saved_(cv::getNumThreads()) {
-    cv::setNumThreads(threads > 0 ? threads : kOpenCvDefaultThreads);
-  }
-  ~OpenCvThreads() { cv::setNumThreads(saved_); }
-
- private:
-  int saved_;
-};
+using mirk::bench::OpenCvThreads;
 
 // Args: width, height, OpenCV threads (0: default).
 void BM_OpenCvNv21ToRgba(benchmark::State& state) {

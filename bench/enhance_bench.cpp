@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "mirk.h"
+#include "opencv_threads.h"
 #include "scanner/enhance.h"
 #include "scanner/flatten.h"
 
@@ -38,22 +39,7 @@ cv::Mat pageRgba(int cols, int rows) {
   return rgba;
 }
 
-// OpenCV's own thread count, read before any benchmark changes it.
-const int kOpenCvDefaultThreads = cv::getNumThreads();
-
-// Runs OpenCV with `threads` threads (0: its default) for one benchmark.
-class OpenCvThreads {
- public:
-  explicit OpenCvThreads(int threads) : saved_(cv::getNumThreads()) {
-    cv::setNumThreads(threads > 0 ? threads : kOpenCvDefaultThreads);
-  }
-  ~OpenCvThreads() { cv::setNumThreads(saved_); }
-  OpenCvThreads(const OpenCvThreads&) = delete;
-  OpenCvThreads& operator=(const OpenCvThreads&) = delete;
-
- private:
-  int saved_;
-};
+using mirk::bench::OpenCvThreads;
 
 // The last argument of every benchmark below: OpenCV threads, 1 or the default.
 void withThreads(benchmark::internal::Benchmark* b, std::vector<int64_t> args) {
